@@ -1,0 +1,176 @@
+#include "db/dbdeals.h"
+
+#include <sqlite3.h>
+#include <wx/thread.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "text/codepage.h"
+#include "text/log.h"
+#include "text/message.h"
+#include "text/numbers.h"
+
+DbDeals dbDeals;
+std::string sDbFile = "LX_01.db";
+
+namespace {
+
+struct TableDef {
+    const char* name;
+    std::vector<const char*> statements;  // CREATE TABLE, then its indices
+};
+
+// The schema text is part of the stored format: it is sent exactly as written.
+const TableDef kTables[] = {
+    {"answcn",
+     {"CREATE TABLE answcn (ididnt integer primary key autoincrement, glrang text, isentn integer, dtdate datetime, glansn text);",
+      "CREATE INDEX dtdata ON answcn (dtdate);"}},
+    {"items2",
+     {"CREATE TABLE items2 (ididnt integer primary key autoincrement, isound integer, isndbg integer, isndfn integer, isigns integer, irange integer, irng_2 integer, iaansw integer, igansw integer, dtansw datetime, dtansn datetime, iplace integer, isntbf integer, isntaf integer, strbef text, stract text, straft text, strtrn text, strind text, ipicnm integer, ipic_1 integer, ipic_2 integer, ipic_3 integer, ipic_4 integer, ipic_5 integer, rgansw real, iv_ord integer, rv_rtn real, igrcrd integer, dtedit datetime);",
+      "CREATE INDEX igansw ON items2 (igansw);",
+      "CREATE INDEX iplace ON items2 (iplace, ididnt);",
+      "CREATE INDEX iranges ON items2 (irng_2, igansw);"}},
+    {"sounds",
+     {"CREATE TABLE sounds (ididnt integer primary key autoincrement, isigns integer, icodes integer, sfname text);"}},
+    {"wrdstt",
+     {"CREATE TABLE wrdstt (ididnt integer primary key autoincrement, icount integer, ianswr interger, istate integer, twordd text);",
+      "CREATE INDEX ianswr ON wrdstt (ianswr, twordd);",
+      "CREATE INDEX icount ON wrdstt (icount, twordd);",
+      "CREATE INDEX twordd ON wrdstt (twordd);"}},
+};
+
+bool isStoredTextColumn(const char* name) {
+    return std::strcmp(name, "strbef") == 0 || std::strcmp(name, "stract") == 0 || std::strcmp(name, "straft") == 0 ||
+           std::strcmp(name, "strtrn") == 0;
+}
+
+int bindArgs(sqlite3_stmt* st, const DbArgs& args, size_t& next) {
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        if (next >= args.size()) return SQLITE_RANGE;
+        const DbValue& v = args[next++];
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::nullptr_t>(v)) rc = sqlite3_bind_null(st, i);
+        else if (auto p = std::get_if<long long>(&v)) rc = sqlite3_bind_int64(st, i, *p);
+        else if (auto d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st, i, *d);
+        else {
+            const std::string& s = std::get<std::string>(v);
+            rc = sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+void reportError(const char* message) {
+    // The box is for the learner at the window; a worker thread stays silent.
+    if (wxThread::IsMain()) {
+        showMessage(message, "sqlite exec error:", MsgKind::Error);
+    } else if (bDebug) {
+        std::string line = std::string("sqlite exec error: ") + message + "\n";
+        addToLogAlways(line.c_str());
+    }
+}
+
+}  // namespace
+
+DbDeals::~DbDeals() { closeDB(); }
+
+bool DbDeals::openDB(const std::string& path) {
+    if (m_db) return true;
+    m_openError.clear();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        m_openError = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 1000);
+    // A file that is not a database would otherwise answer every statement
+    // with an error box; refuse it once, clearly, and leave the file alone.
+    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_openError = sqlite3_errmsg(m_db);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    for (const TableDef& t : kTables) {
+        if (getInt("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?;", "count(*)", {std::string(t.name)}) != 0)
+            continue;
+        for (const char* sql : t.statements) exec(sql);
+    }
+    return true;
+}
+
+int DbDeals::closeDB() {
+    if (!m_db) return 0;
+    const int rc = sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    return rc;
+}
+
+bool DbDeals::exec(const char* sql, DbRows* rows, const DbArgs& args) {
+    if (rows) rows->clear();
+    if (!m_db) {
+        reportError("no database is open");
+        return false;
+    }
+    const char* tail = sql;
+    size_t nextArg = 0;
+    while (tail && *tail) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, tail, -1, &st, &tail);
+        if (rc != SQLITE_OK) {
+            reportError(sqlite3_errmsg(m_db));
+            return false;
+        }
+        if (!st) continue;  // whitespace or a comment
+        rc = bindArgs(st, args, nextArg);
+        if (rc != SQLITE_OK) {
+            reportError(rc == SQLITE_RANGE ? "bind or column index out of range" : sqlite3_errmsg(m_db));
+            sqlite3_finalize(st);
+            return false;
+        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!rows) continue;
+            DbRow row;
+            const int n = sqlite3_column_count(st);
+            for (int i = 0; i < n; ++i) {
+                const char* name = sqlite3_column_name(st, i);
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                if (!text) row[name] = "null";
+                else if (isStoredTextColumn(name)) row[name] = cp1251toUtf8(text, false);
+                else row[name] = std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+            }
+            rows->push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            std::string msg = sqlite3_errmsg(m_db);
+            sqlite3_finalize(st);
+            reportError(msg.c_str());
+            return false;
+        }
+        sqlite3_finalize(st);
+    }
+    return true;
+}
+
+int DbDeals::getInt(const char* sql, const char* column, const DbArgs& args) {
+    DbRows rows;
+    exec(sql, &rows, args);
+    if (rows.empty()) return -1;
+    auto it = rows.front().find(column);
+    return it == rows.front().end() ? 0 : std::atoi(it->second.c_str());
+}
+
+float DbDeals::getFloat(const char* sql, const char* column, const DbArgs& args) {
+    DbRows rows;
+    exec(sql, &rows, args);
+    if (rows.empty()) return 0.0f;
+    auto it = rows.front().find(column);
+    return it == rows.front().end() ? 0.0f : static_cast<float>(cToDouble(it->second.c_str()));
+}
+
+long long DbDeals::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }

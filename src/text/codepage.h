@@ -1,0 +1,16 @@
+#pragma once
+// Texts in the study database are UTF-8; older databases and module files may
+// hold Windows-1251 (Cyrillic) bytes. These functions tell the two apart and
+// convert.
+#include <string>
+#include <string_view>
+
+// 1 = treat as UTF-8, 2 = treat as Windows-1251.
+int isStringUTF8orCP1251(std::string_view s);
+// Every byte through the Windows-1251 code page to UTF-8.
+std::string cp2utf(std::string_view s);
+// UTF-8 text unchanged, Windows-1251 converted; then, unless keepMarker, every
+// "#*#" (the stored form of an apostrophe) becomes an apostrophe.
+std::string cp1251toUtf8(std::string_view s, bool keepMarker);
+// Cuts s to at most maxBytes without splitting a UTF-8 character.
+void cutUtf8(std::string& s, size_t maxBytes);

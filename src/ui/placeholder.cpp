@@ -1,0 +1,1 @@
+int lx_ui_placeholder;

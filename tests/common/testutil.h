@@ -1,0 +1,47 @@
+#pragma once
+// Shared helpers of the test suites.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "text/message.h"
+
+// A fresh folder under the system's temp folder, removed at the end.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& tag = "lx");
+    ~ScratchDir();
+    const std::filesystem::path& path() const { return m_path; }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Runs the test inside a folder (the program's relative paths hang on it).
+class ChangeDir {
+public:
+    explicit ChangeDir(const std::filesystem::path& to);
+    ~ChangeDir();
+
+private:
+    std::filesystem::path m_old;
+};
+
+// Records the learner's messages instead of showing them.
+class MessageRecorder {
+public:
+    struct Entry {
+        std::string text, caption;
+        MsgKind kind;
+    };
+    MessageRecorder();
+    ~MessageRecorder();
+    std::vector<Entry> entries;
+
+private:
+    MessageHandler m_previous;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);

@@ -1,0 +1,21 @@
+// main() for the suites that need wx initialised on a display (run under xvfb-run).
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "wx could not start: is there a display?\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    wxInitAllImageHandlers();
+    int rc = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return rc;
+}
