@@ -1,0 +1,68 @@
+#pragma once
+// The sentence on the puzzle board: up to 100 word tiles, the right answer,
+// the layouts, pushing a row apart, reading back and checking the answer.
+// Nothing here needs a window; measuring and drawing need a wxDC.
+#include <string>
+
+#include <wx/string.h>
+
+#include "puzzle/ELWord.h"
+
+class wxDC;
+
+constexpr int kMaxTiles = 100;       // tiles a sentence holds
+constexpr int kMaxLetterTiles = 98;  // tiles of a sentence cut into letters
+constexpr int kAnswerRows = 7;       // rows 0..6 form the answer
+
+// Row height of the board for the board font: the height of "III" plus 20.
+int boardRowStep(wxDC* dc);
+
+class ELSentence {
+public:
+    int iWordsN = 0;
+    // In word mode entry 0 is the last word of the sentence and entry
+    // iWordsN-1 the first; in letter mode letters stand in text order.
+    ELWord aWords[kMaxTiles];
+    wxString sCheckLine;  // the right answer: every tile's text and a space, upper-cased
+    wxString sSentence;   // the whole sentence, upper-cased
+
+    // Replaces the tiles with those of text (UTF-8). Word mode cuts at spaces
+    // (the first 100 words get tiles); letter mode makes a tile of every
+    // character other than a space (at most 98). Tiles are measured on dc with
+    // the board font; with a null dc they stay unmeasured (iW = iH = -1) and
+    // Show measures them.
+    void stringToWords(const char* text, wxDC* dc, bool byChar);
+    // Initial layout on a board of w x h with rows of height step: mode 2 =
+    // reading order, any other mode = the shuffled pool (uses rand()).
+    void rearrangeWords(int mode, int w, int h, int step);
+    // Pushes the tiles of tile k's row apart from tile k (w, h unused).
+    void doCheckWordsOverlap(int k, int w, int h);
+    // The answer as assembled on rows 0..6, left to right, each tile's text
+    // followed by a space.
+    wxString getPuzzleLine() const;
+    // The assembled answer equals the right one (case never counts).
+    bool doCheckSentence() const;
+
+    // Helpers for the board's gestures.
+    // Lowest tile index whose inside holds (x, y), or -1.
+    int hitTest(int x, int y) const;
+    // Moves tile k by (dx, dy); its row follows without snapping.
+    void moveWord(int k, int dx, int dy, int h, int step);
+    // Snaps tile k onto the row it lies in.
+    void snapWord(int k, int h, int step);
+
+    // The typing record (items2.strind): "%i %i " (typing sign, typing count)
+    // for every tile from index 0 up.
+    void parseTypingSigns(const char* text);
+    std::string getTypingSigns() const;
+    // Typing rating on the given scale: 8 without typing candidates, else
+    // min(iTypeCount * iStatCount) * 900 / scale within 10..900.
+    float getInpRating(int scale) const;
+    // Smallest iStatCount of the tiles, at most 9999.
+    int getMinStatRating() const;
+    // The sentence with its most frequent inner words masked by '*' for a
+    // recording rating rv (0..100); the first and last words stay readable.
+    wxString getRecordingLine(float rv) const;
+};
+
+extern ELSentence sentence;
