@@ -31,6 +31,7 @@ enum AddItemsResult {
     kAddNoSentences = 3,     // "There is no data in these files!"
     kAddTextUnreadable = 4,  // B.txt cannot be opened
     kAddPosUnreadable = 5,   // B.pos cannot be opened
+    kAddDbError = 8,         // the database refused the module (error box shown); nothing was added
 };
 
 class DbDeals {

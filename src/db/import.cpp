@@ -1,0 +1,240 @@
+// Module import: B.txt (sentences), B.pos (which lines are sentences, where
+// they lie in B.mp3, their pictures), optional B.txr (translations).
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/dbdeals.h"
+#include "text/codepage.h"
+#include "text/efunctions.h"
+#include "text/message.h"
+#include "text/numbers.h"
+#include "text/settings.h"
+
+namespace {
+
+constexpr const char* kCaption = "Ooops....";
+constexpr const char* kModuleFolder = "Data/";
+
+// The .pos file: N, then 500 records of (flag, begin, end), then from byte
+// 6004 six signed 16-bit picture numbers per record.
+constexpr int kMaxRecords = 500;
+constexpr size_t kRecordsAt = 4;
+constexpr size_t kRecordSize = 12;
+constexpr size_t kPicturesAt = 6004;
+constexpr size_t kPictureRecordSize = 12;
+constexpr size_t kPosFileSize = kPicturesAt + kMaxRecords * kPictureRecordSize;
+
+// Lines past these are never used: record j reads lines j - 1 .. j + 1.
+constexpr size_t kMaxTextLines = kMaxRecords + 1;
+// Bytes of one raw line kept for normalising; the stored form is far shorter.
+constexpr size_t kRawLineMax = 64 * 1024;
+
+struct TextFile {
+    std::vector<std::string> lines;  // the first kMaxTextLines lines
+    size_t count = 0;                // all lines of the file
+};
+
+// Reads the lines of a text file, each line whole however long (no line is
+// ever split in two); a missing final line break still ends a line. False when
+// the file cannot be opened or read.
+bool readTextFile(const std::string& path, TextFile& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out = {};
+    std::string line;
+    bool inLine = false, first = true;
+    auto finishLine = [&] {
+        if (out.lines.size() < kMaxTextLines) {
+            // A byte 0 ends the text of a line, as it ends a C string.
+            if (size_t z = line.find('\0'); z != std::string::npos) line.resize(z);
+            cutUtf8(line, kRawLineMax);
+            out.lines.push_back(std::move(line));
+        }
+        line.clear();
+        ++out.count;
+        inLine = false;
+    };
+    std::vector<char> buf(64 * 1024);
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+        size_t i = 0;
+        // A UTF-8 byte order mark is no part of the first line's text.
+        if (first && n >= 3 && std::memcmp(buf.data(), "\xEF\xBB\xBF", 3) == 0) i = 3;
+        first = false;
+        while (i < n) {
+            const char* start = buf.data() + i;
+            const char* nl = static_cast<const char*>(std::memchr(start, '\n', n - i));
+            const size_t len = nl ? static_cast<size_t>(nl - start) : n - i;
+            inLine = true;
+            if (out.lines.size() < kMaxTextLines && line.size() < kRawLineMax + 4)
+                line.append(start, std::min(len, kRawLineMax + 4 - line.size()));
+            i += len;
+            if (nl) {
+                finishLine();
+                ++i;
+            }
+        }
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return false;
+    if (inLine) finishLine();
+    return true;
+}
+
+// The stored form of a module line: UTF-8 (Windows-1251 converted), the "#*#"
+// marks kept, normalised and cut between characters to the stored maximum.
+std::string storedLine(const std::string& raw) { return AdjustString(cp1251toUtf8(raw, true), true); }
+
+// The head of the .pos file (it never holds more than kPosFileSize useful bytes).
+bool readPosFile(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.assign(kPosFileSize, '\0');
+    const size_t n = std::fread(out.data(), 1, out.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    out.resize(n);
+    return !failed;
+}
+
+int32_t readI32(const std::string& b, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Picture numbers the file does not hold count as 0.
+int readPicture(const std::string& b, size_t at) {
+    if (at + 2 > b.size()) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return static_cast<int16_t>(uint16_t(p[0] | p[1] << 8));
+}
+
+struct PosRecord {
+    bool sentence = false;
+    int begin = 0, end = 0;
+    int pictures[6] = {};
+};
+
+class PosFile {
+public:
+    explicit PosFile(std::string bytes) : m_b(std::move(bytes)) {}
+    int count() const { return m_b.size() >= 4 ? readI32(m_b, 0) : 0; }
+    // Records a line can have: at most N, at most 500, and only those the
+    // file holds whole.
+    int usable(size_t lines) const {
+        const long long held = m_b.size() >= kRecordsAt ? static_cast<long long>((m_b.size() - kRecordsAt) / kRecordSize) : 0;
+        long long n = std::min<long long>(count(), kMaxRecords);
+        n = std::min<long long>(n, static_cast<long long>(lines));
+        n = std::min(n, held);
+        return n > 0 ? static_cast<int>(n) : 0;
+    }
+    PosRecord record(int j) const {
+        PosRecord r;
+        const size_t at = kRecordsAt + kRecordSize * static_cast<size_t>(j);
+        r.sentence = readI32(m_b, at) != 0;
+        r.begin = readI32(m_b, at + 4);
+        r.end = readI32(m_b, at + 8);
+        for (int k = 0; k < 6; ++k)
+            r.pictures[k] = readPicture(m_b, kPicturesAt + kPictureRecordSize * static_cast<size_t>(j) + 2 * k);
+        return r;
+    }
+
+private:
+    std::string m_b;
+};
+
+std::string asciiLower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+const char* const kInsertItem =
+    "INSERT INTO items2 (isound, isndbg, isndfn, isigns, irange, irng_2, iaansw, igansw, rgansw, dtansw, dtansn, "
+    "iplace, isntbf, isntaf, iv_ord, rv_rtn, igrcrd, strbef, stract, straft, strtrn, strind, ipicnm, ipic_1, ipic_2, "
+    "ipic_3, ipic_4, ipic_5, dtedit )values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?);";
+
+}  // namespace
+
+int DbDeals::AddItems(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string base = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
+
+    if (getInt("SELECT count(*) FROM sounds WHERE sfname LIKE ?;", "count(*)", {"%" + asciiLower(base) + "%"}) > 0) {
+        showMessage("This item had already been added!", kCaption, MsgKind::Info);
+        return kAddDuplicate;
+    }
+
+    dbMaintenance(iMaxTimesPzzl);
+
+    const std::string stem = kModuleFolder + base;
+    const std::string mp3Path = stem + ".mp3", posPath = stem + ".pos";
+    if (!fileExists(mp3Path) || !fileExists(posPath)) {
+        showMessage("There is no needed files: \n" + mp3Path + "\nor\n" + posPath, kCaption, MsgKind::Info);
+        return kAddMissingFiles;
+    }
+
+    TextFile text, translations;
+    if (!readTextFile(stem + ".txt", text)) return kAddTextUnreadable;
+    if (!readTextFile(stem + ".txr", translations)) translations = {};
+
+    std::string posBytes;
+    if (!readPosFile(posPath, posBytes)) return kAddPosUnreadable;
+    const PosFile pos(std::move(posBytes));
+    const int records = pos.usable(text.count);
+    int sentences = 0;
+    for (int j = 0; j < records; ++j) sentences += pos.record(j).sentence;
+    if (pos.count() <= 0 || text.count == 0 || sentences == 0) {
+        showMessage("There is no data in these files!", kCaption, MsgKind::Info);
+        return kAddNoSentences;
+    }
+
+    // One transaction: a module is in the database whole or not at all, and
+    // one commit instead of one per sentence.
+    if (!exec("BEGIN IMMEDIATE TRANSACTION;")) return kAddDbError;
+    const std::string soundName = name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + "mp3";
+    if (!exec("INSERT INTO sounds (isigns, icodes, sfname) values (1, 0, ?);", nullptr, {soundName})) {
+        exec("ROLLBACK TRANSACTION;");
+        return kAddDbError;
+    }
+    const long long soundId = lastInsertRowId();
+    exec(cFormat("UPDATE sounds set icodes=%lli WHERE ididnt=%lli;", soundId + 10000, soundId));
+    const long long place = getInt("SELECT iplace FROM items2 ORDER BY iplace ASC LIMIT 0,1;", "iplace") - 10;
+
+    const time_t now = std::time(nullptr);
+    const std::string answered = dateTimeText(now - 910), edited = dateTimeText(now);
+    auto line = [&text](long long j) {
+        return j >= 0 && static_cast<size_t>(j) < text.lines.size() ? storedLine(text.lines[j]) : std::string();
+    };
+    const int total = static_cast<int>(std::min<size_t>(text.count, INT32_MAX));
+    for (int j = 0; j < records; ++j) {
+        const PosRecord r = pos.record(j);
+        if (r.sentence) {
+            const std::string translation =
+                static_cast<size_t>(j) < translations.lines.size() ? storedLine(translations.lines[j]) : std::string();
+            // A failing insert is reported by exec; the other sentences still go in.
+            exec(kInsertItem, nullptr,
+                 {soundId, (long long)r.begin, (long long)r.end, 1LL, 0LL, 0LL, 0LL, 0LL, 0.0, answered, answered,
+                  place, -1LL, -1LL, 0LL, 0.0, 0LL, line(j - 1), line(j), line(j + 1), translation, std::string("0"),
+                  (long long)r.pictures[0], (long long)r.pictures[1], (long long)r.pictures[2],
+                  (long long)r.pictures[3], (long long)r.pictures[4], (long long)r.pictures[5], edited});
+        }
+        showProgress("Adding module", j, total);
+    }
+    const bool committed = exec("COMMIT TRANSACTION;");
+    if (!committed) exec("ROLLBACK TRANSACTION;");
+    hideProgress();
+    return committed ? kAddOk : kAddDbError;
+}

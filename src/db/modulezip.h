@@ -1,0 +1,32 @@
+#pragma once
+// Adding a module from a file the learner chose (the "Add module" button and
+// the -additems switch): a .zip is unpacked into "Data/" and its B.txt
+// imported, a .txt is imported, anything else is refused.
+#include <cstdint>
+#include <string>
+
+// importModuleFile's result for a file that is neither .txt nor .zip (after
+// the "what is this ?" message); otherwise it returns DbDeals::AddItems' result.
+constexpr int kImportUnknownFile = -1;
+
+int importModuleFile(const std::string& path);
+
+// What an archive may write: a hostile one must not fill the disk or the memory.
+struct ZipLimits {
+    uint64_t maxEntryBytes = 256ull << 20;  // one unpacked entry
+    uint64_t maxTotalBytes = 512ull << 20;  // all entries of one archive together
+    int maxEntries = 1000;                  // entries looked at; the rest are ignored
+};
+
+struct ZipReport {
+    bool opened = false;  // the file was a readable zip archive
+    int written = 0;      // files written
+    int refused = 0;      // unsafe names, links, folders, over a limit
+    int failed = 0;       // could not be created or read
+};
+
+// Writes the archive's file entries into destDir (which must exist). An entry
+// whose name is absolute or has a ".." part, a link, a folder, or one over a
+// limit is never written; an entry that cannot be created is skipped. A file
+// appears under its name only when it was written whole.
+ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDir, const ZipLimits& limits = {});
