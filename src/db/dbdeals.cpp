@@ -1,10 +1,10 @@
 #include "db/dbdeals.h"
 
 #include <sqlite3.h>
-#include <wx/thread.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "text/codepage.h"
 #include "text/log.h"
@@ -63,9 +63,12 @@ int bindArgs(sqlite3_stmt* st, const DbArgs& args, size_t& next) {
     return SQLITE_OK;
 }
 
+// Static initialisation runs on the process's first thread, the GUI thread.
+const std::thread::id kGuiThread = std::this_thread::get_id();
+
 void reportError(const char* message) {
     // The box is for the learner at the window; a worker thread stays silent.
-    if (wxThread::IsMain()) {
+    if (std::this_thread::get_id() == kGuiThread) {
         showMessage(message, "sqlite exec error:", MsgKind::Error);
     } else if (bDebug) {
         std::string line = std::string("sqlite exec error: ") + message + "\n";

@@ -1,0 +1,260 @@
+// The study database layer on real SQLite files.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <thread>
+
+#include "common/testutil.h"
+#include "db/dbdeals.h"
+#include "text/efunctions.h"
+
+namespace {
+
+struct Db : ::testing::Test {
+    ScratchDir dir{"lxdb"};
+    DbDeals db;
+    MessageRecorder messages;
+    std::string path = dir.file("study.db");
+    void SetUp() override { ASSERT_TRUE(db.openDB(path)); }
+
+    int count(const char* sql) { return db.getInt(sql, "count(*)"); }
+    int objects(const char* type) {
+        return db.getInt("SELECT count(*) FROM sqlite_master WHERE type=?;", "count(*)", {std::string(type)});
+    }
+    void addHistory(int n, int firstSecond = 0) {
+        db.exec("BEGIN;");
+        for (int i = 0; i < n; ++i)
+            db.exec("INSERT INTO answcn (glrang, isentn, dtdate, glansn) VALUES ('1.00000', 10, ?, '2.00000');", nullptr,
+                    {dateTimeText(1600000000 + firstSecond + i)});
+        db.exec("COMMIT;");
+    }
+};
+
+TEST_F(Db, NewFileGetsFourTablesAndSevenIndicesOnce) {
+    EXPECT_EQ(objects("table") - count("SELECT count(*) FROM sqlite_master WHERE name='sqlite_sequence';"), 4);
+    EXPECT_EQ(objects("index"), 7);
+    db.closeDB();
+    ASSERT_TRUE(db.openDB(path));
+    EXPECT_EQ(objects("index"), 7);
+    EXPECT_TRUE(messages.entries.empty());
+    // The schema text is stored as sent.
+    DbRows rows;
+    db.exec("SELECT sql FROM sqlite_master WHERE name='wrdstt';", &rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0]["sql"].find("ianswr interger"), std::string::npos);
+}
+
+TEST_F(Db, MissingTablesAreAddedExistingOnesLeftAlone) {
+    db.exec("DROP TABLE wrdstt; DROP INDEX iplace;");
+    db.closeDB();
+    ASSERT_TRUE(db.openDB(path));
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='wrdstt';"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name='iplace';"), 0);  // its table existed
+    EXPECT_EQ(objects("index"), 6);
+}
+
+TEST_F(Db, SingleValueQueries) {
+    EXPECT_EQ(db.getInt("SELECT ididnt FROM items2;", "ididnt"), -1);
+    EXPECT_EQ(db.getInt("SELECT NULL AS v;", "v"), 0);
+    EXPECT_EQ(db.getInt("SELECT 42 AS v;", "nope"), 0);
+    EXPECT_EQ(db.getInt("SELECT ? AS v;", "v", {7LL}), 7);
+    EXPECT_FLOAT_EQ(db.getFloat("SELECT rgansw FROM items2;", "rgansw"), 0.0f);
+    EXPECT_FLOAT_EQ(db.getFloat("SELECT 12.5 AS v;", "v"), 12.5f);
+    EXPECT_FLOAT_EQ(db.getFloat("SELECT max(glrang) FROM answcn;", "max(glrang)"), 0.0f);
+}
+
+TEST_F(Db, StoredTextsComeBackAsUtf8WithApostrophes) {
+    const std::string cp1251 = "\xcf\xf0\xe8\xe2\xe5\xf2";  // "Привет" in Windows-1251
+    struct Case {
+        std::string stored, expected;
+    } cases[] = {
+        {cp1251, "Привет"},
+        {"Привет", "Привет"},
+        {"plain ascii", "plain ascii"},
+        {"it#*#s here", "it's here"},
+        {"\xd0\x81\x21", "Ё!"},
+    };
+    for (const Case& c : cases) {
+        db.exec("DELETE FROM items2;");
+        db.exec("INSERT INTO items2 (stract, strtrn, strind) VALUES (?, ?, ?);", nullptr, {c.stored, c.stored, c.stored});
+        DbRows rows;
+        db.exec("SELECT stract, strtrn, strind FROM items2;", &rows);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["stract"], c.expected) << c.stored;
+        EXPECT_EQ(rows[0]["strtrn"], c.expected) << c.stored;
+        EXPECT_EQ(rows[0]["strind"], c.stored) << "other columns are passed unchanged";
+    }
+    DbRows rows;
+    db.exec("SELECT NULL AS stract;", &rows);
+    EXPECT_EQ(rows[0]["stract"], "null");
+}
+
+TEST_F(Db, BoundTextsCannotChangeTheStatement) {
+    const std::string hostile = "x'); DROP TABLE items2; --";
+    EXPECT_TRUE(db.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, ?);", nullptr, {hostile}));
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name='items2';"), 1);
+    DbRows rows;
+    db.exec("SELECT sfname FROM sounds;", &rows);
+    EXPECT_EQ(rows.at(0)["sfname"], hostile);
+}
+
+TEST_F(Db, FailingStatementShowsOneBoxAndKeepsTheRows) {
+    DbRows rows;
+    EXPECT_FALSE(db.exec("SELECT 1 AS a; SELECT * FROM nowhere;", &rows));
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_EQ(messages.entries[0].caption, "sqlite exec error:");
+    EXPECT_NE(messages.entries[0].text.find("nowhere"), std::string::npos);
+    EXPECT_EQ(rows.size(), 1u);  // the rows of the statement before it
+    EXPECT_EQ(db.getInt("SELECT x FROM nowhere;", "x"), -1);
+    EXPECT_EQ(messages.entries.size(), 2u);
+}
+
+TEST_F(Db, FailureOffTheGuiThreadIsSilent) {
+    std::thread worker([&] { EXPECT_FALSE(db.exec("SELECT * FROM nowhere;")); });
+    worker.join();
+    EXPECT_TRUE(messages.entries.empty());
+}
+
+TEST(DbOpen, NotADatabaseIsRefusedAndLeftAlone) {
+    ScratchDir dir;
+    const std::string path = dir.file("notes.db");
+    const std::string text(5000, 'x');
+    writeFile(path, text);
+    MessageRecorder messages;
+    DbDeals db;
+    EXPECT_FALSE(db.openDB(path));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_NE(db.lastOpenError().find("not a database"), std::string::npos);
+    EXPECT_TRUE(messages.entries.empty());
+    EXPECT_EQ(readFile(path), text);
+}
+
+TEST(DbOpen, FolderThatCannotBeWrittenFails) {
+    DbDeals db;
+    EXPECT_FALSE(db.openDB("/proc/no-such-dir/study.db"));
+    EXPECT_FALSE(db.lastOpenError().empty());
+    EXPECT_EQ(db.closeDB(), 0);
+}
+
+TEST(DbOpen, LockedByAnotherConnectionReportsTheLock) {
+    ScratchDir dir;
+    const std::string path = dir.file("study.db");
+    DbDeals a, b;
+    ASSERT_TRUE(a.openDB(path));
+    ASSERT_TRUE(b.openDB(path));
+    a.exec("BEGIN EXCLUSIVE TRANSACTION;");
+    MessageRecorder messages;
+    EXPECT_FALSE(b.exec("INSERT INTO sounds (isigns) VALUES (1);"));
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_NE(messages.entries[0].text.find("locked"), std::string::npos);
+    a.exec("END TRANSACTION;");
+    EXPECT_TRUE(b.exec("INSERT INTO sounds (isigns) VALUES (1);"));
+}
+
+TEST_F(Db, HistoryIsTrimmedAbove40500Rows) {
+    addHistory(40500);
+    db.clearAnswers();
+    EXPECT_EQ(count("SELECT count(*) FROM answcn;"), 40500);
+    addHistory(1, 40500);
+    db.clearAnswers();
+    EXPECT_EQ(count("SELECT count(*) FROM answcn;"), 40001);
+    // The newest rows stay.
+    DbRows rows;
+    db.exec("SELECT min(dtdate) AS first FROM answcn;", &rows);
+    EXPECT_EQ(rows[0]["first"], dateTimeText(1600000000 + 500));
+}
+
+TEST_F(Db, ModulesWithoutTheirRecordingAreSwitchedOff) {
+    ChangeDir cd(dir.path());
+    std::filesystem::create_directories(dir.path() / "Data");
+    writeFile(dir.file("Data/here.mp3"), "ID3");
+    db.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, 'here.mp3'), (1, 0, 'gone.mp3'), (0, 0, 'off.mp3');");
+    db.checkSoundFiles();
+    DbRows rows;
+    db.exec("SELECT sfname, isigns FROM sounds ORDER BY ididnt;", &rows);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["isigns"], "1");
+    EXPECT_EQ(rows[1]["isigns"], "0");
+    EXPECT_EQ(rows[2]["isigns"], "0");
+    // A module switched off stays off when its file comes back.
+    writeFile(dir.file("Data/gone.mp3"), "ID3");
+    db.checkSoundFiles();
+    EXPECT_EQ(db.getInt("SELECT isigns FROM sounds WHERE sfname='gone.mp3';", "isigns"), 0);
+}
+
+TEST(DbUpgrade, OldDatabaseGetsTheNewColumns) {
+    ScratchDir dir;
+    const std::string path = dir.file("old.db");
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        sqlite3_exec(raw,
+                     "CREATE TABLE items2 (ididnt integer primary key autoincrement, isound integer, igansw integer, stract text);"
+                     "INSERT INTO items2 (isound, igansw, stract) VALUES (1, 0, 'a'), (1, 3, 'b'), (1, 9, 'c');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    MessageRecorder messages;
+    DbDeals db;
+    ASSERT_TRUE(db.openDB(path));
+    const std::string before = nowDateTimeText();
+    db.dbMaintenance(7);
+    const std::string after = nowDateTimeText();
+    EXPECT_TRUE(messages.entries.empty());
+    DbRows rows;
+    db.exec("SELECT igansw, rgansw, iv_ord, rv_rtn, igrcrd, dtedit FROM items2 ORDER BY ididnt;", &rows);
+    ASSERT_EQ(rows.size(), 3u);
+    const double expected[] = {0.0, 3 * 100.0 / 7, 100.0};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(std::stod(rows[i]["rgansw"]), expected[i], 1e-4);
+        EXPECT_EQ(rows[i]["iv_ord"], "0");
+        EXPECT_EQ(std::stod(rows[i]["rv_rtn"]), 0.0);
+        EXPECT_EQ(rows[i]["igrcrd"], "0");
+        EXPECT_GE(rows[i]["dtedit"], before);
+        EXPECT_LE(rows[i]["dtedit"], after);
+    }
+    // A database with every column is not touched again.
+    db.exec("UPDATE items2 SET rgansw=55;");
+    db.dbMaintenance(3);
+    EXPECT_EQ(db.getInt("SELECT count(*) FROM items2 WHERE rgansw=55;", "count(*)"), 3);
+}
+
+TEST(DbUpgrade, OnlyDteditMissingGetsTheStartTime) {
+    ScratchDir dir;
+    const std::string path = dir.file("old.db");
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        sqlite3_exec(raw,
+                     "CREATE TABLE items2 (ididnt integer primary key, igansw integer, rgansw real, iv_ord integer, rv_rtn real, igrcrd integer);"
+                     "INSERT INTO items2 (igansw, rgansw, iv_ord, rv_rtn, igrcrd) VALUES (2, 40.0, 5, 12.5, 3);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    DbDeals db;
+    ASSERT_TRUE(db.openDB(path));
+    db.dbMaintenance(7);
+    DbRows rows;
+    db.exec("SELECT * FROM items2;", &rows);
+    EXPECT_EQ(rows.at(0)["rgansw"], "40.0");
+    EXPECT_EQ(rows.at(0)["iv_ord"], "5");
+    EXPECT_EQ(rows.at(0)["igrcrd"], "3");
+    EXPECT_EQ(rows.at(0)["dtedit"].size(), 19u);
+}
+
+TEST_F(Db, HistoryPointsAreReadInTableOrder) {
+    db.exec("INSERT INTO answcn (glrang, isentn, dtdate, glansn) VALUES ('12,50000', 300, '2014-03-07 12:00:00', '3.25000'),"
+            " (NULL, NULL, NULL, NULL);");
+    std::vector<ELAnswPnt> points;
+    db.getAnswers(&points);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_DOUBLE_EQ(points[0].dRating, 12.5);
+    EXPECT_EQ(points[0].iSentN, 300);
+    EXPECT_DOUBLE_EQ(points[0].dAnsPerDay, 3.25);
+    EXPECT_DOUBLE_EQ(points[0].dDay, GetTimeFromChar("2014-03-07 12:00:00") / 86400.0);
+    EXPECT_EQ(points[1].dRating, 0.0);
+    EXPECT_EQ(points[1].dDay, 0.0);
+}
+
+}  // namespace
