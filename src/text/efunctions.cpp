@@ -4,12 +4,35 @@
 #include <cstring>
 
 namespace {
-size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;  // a stray byte is its own piece
+// Bytes of the UTF-8 character at s[i]. A byte that starts no well-formed
+// character (a Windows-1251 letter, a stray byte) is a piece of its own, so
+// the spaces and apostrophes after it are still seen.
+size_t utf8Length(std::string_view s, size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    size_t len = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) len = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) len = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) len = 4;
+    if (i + len > s.size()) return 1;
+    for (size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return len;
+}
+
+bool isUtf8WithNonAscii(std::string_view s) {
+    bool nonAscii = false;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t len = utf8Length(s, i);
+        if (len == 1) return false;
+        nonAscii = true;
+        i += len;
+    }
+    return nonAscii;
 }
 }  // namespace
 
@@ -28,7 +51,7 @@ std::string AdjustString(std::string_view in, bool convertControls) {
             continue;
         }
         // Write whole characters (or a whole marker) so a cut never splits one.
-        std::string_view piece = c == '\'' ? std::string_view("#*#") : in.substr(i, utf8Length(static_cast<unsigned char>(c)));
+        std::string_view piece = c == '\'' ? std::string_view("#*#") : in.substr(i, utf8Length(in, i));
         if (out.size() + piece.size() > kStoredTextMax) break;
         out += piece;
         started = true;
@@ -69,6 +92,22 @@ std::string TrimWord(std::string word) {
         size_t end = 99;
         while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
         word.resize(end);
+    }
+    if (isUtf8WithNonAscii(word)) {
+        // Read byte by byte, the code-page quotes and dashes would cut UTF-8
+        // characters apart (the last byte of "л" or "»" is 187) and the word
+        // would come out empty; trim the characters those bytes stand for.
+        static const wxString kTrim = wxString::FromUTF8("!\"#$%&'(),-.0123456789:;?[\\]`\u201C\u201D\u2013\u2014\u00AB\u00BB");
+        wxString w = wxString::FromUTF8(word.data(), word.size());
+        size_t first = 0;
+        while (first < w.length() && kTrim.Find(w[first]) != wxNOT_FOUND) ++first;
+        size_t last = w.length();
+        while (last > first && kTrim.Find(w[last - 1]) != wxNOT_FOUND) --last;
+        w = w.Mid(first, last - first);
+        w.Replace("'", "*");
+        w.Replace(wxString::FromUTF8("\u2019"), "*");
+        w.Trim(true).Trim(false);
+        return std::string(w.utf8_str());
     }
     auto inSet = [](unsigned char b) {
         if (b >= '0' && b <= '9') return true;
