@@ -1,1 +1,0 @@
-int lx_ui_placeholder;
