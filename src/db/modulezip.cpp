@@ -9,6 +9,8 @@
 #include <wx/zipstrm.h>
 
 #include <climits>
+#include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -40,10 +42,56 @@ bool isSafeEntryName(const std::string& name) {
     }
 }
 
-bool isLink(const wxZipEntry& e) {
-    if (!e.IsMadeByUnix()) return false;
-    const unsigned mode = (e.GetExternalAttributes() >> 16) & S_IFMT;
-    return mode == S_IFLNK;
+// What the archive's own directory says of an entry: wx hides links (it
+// reports them as plain files) and tidies names, so the raw record is read too.
+struct RawEntry {
+    std::string name;
+    bool plainFile = false;  // no file type given, or a regular file
+};
+
+uint32_t le16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+
+// The central directory, by the offset of each entry's local header. False
+// when the file has none that can be read.
+bool readCentralDirectory(const std::string& path, std::map<uint64_t, RawEntry>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, std::fclose);
+    if (std::fseek(f, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(f);
+    if (size < 22) return false;
+    const long tailLen = std::min<long>(size, 22 + 65535);
+    std::vector<unsigned char> tail(static_cast<size_t>(tailLen));
+    if (std::fseek(f, size - tailLen, SEEK_SET) != 0 || std::fread(tail.data(), 1, tail.size(), f) != tail.size())
+        return false;
+    long eocd = -1;
+    for (long i = tailLen - 22; i >= 0; --i)
+        if (le32(&tail[static_cast<size_t>(i)]) == 0x06054b50) {
+            eocd = i;
+            break;
+        }
+    if (eocd < 0) return false;
+    const unsigned char* e = &tail[static_cast<size_t>(eocd)];
+    const uint32_t count = le16(e + 10), cdSize = le32(e + 12), cdOffset = le32(e + 16);
+    if (uint64_t(cdOffset) + cdSize > uint64_t(size)) return false;
+    std::vector<unsigned char> cd(cdSize);
+    if (std::fseek(f, static_cast<long>(cdOffset), SEEK_SET) != 0 || std::fread(cd.data(), 1, cd.size(), f) != cd.size())
+        return false;
+    size_t at = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (at + 46 > cd.size() || le32(&cd[at]) != 0x02014b50) return false;
+        const unsigned char* h = &cd[at];
+        const size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+        if (at + 46 + nameLen > cd.size()) return false;
+        RawEntry r;
+        r.name.assign(reinterpret_cast<const char*>(h + 46), nameLen);
+        const unsigned type = (le32(h + 38) >> 16) & S_IFMT;
+        r.plainFile = type == 0 || type == S_IFREG;
+        out[le32(h + 42)] = std::move(r);
+        at += 46 + nameLen + extraLen + commentLen;
+    }
+    return true;
 }
 
 // The entry's folder must already exist and lie inside the destination (a
@@ -72,6 +120,8 @@ bool writeAll(int fd, const char* p, size_t n) {
 ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDir, const ZipLimits& limits) {
     ZipReport report;
     wxLogNull quiet;  // a broken archive is answered by the import that follows
+    std::map<uint64_t, RawEntry> raw;
+    if (!readCentralDirectory(zipPath, raw)) return report;
     wxFFileInputStream file(wxString::FromUTF8(zipPath.c_str()));
     if (!file.IsOk()) return report;
     wxZipInputStream zip(file);
@@ -92,7 +142,9 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
             break;
         }
         const std::string name(entry->GetInternalName().utf8_str());
-        if (entry->IsDir() || isLink(*entry) || !isSafeEntryName(name)) {
+        const auto r = raw.find(static_cast<uint64_t>(entry->GetOffset()));
+        if (entry->IsDir() || r == raw.end() || !r->second.plainFile || !isSafeEntryName(r->second.name) ||
+            !isSafeEntryName(name)) {
             ++report.refused;
             addToLog(0, ("zip: refused entry " + name + "\n").c_str());
             continue;
