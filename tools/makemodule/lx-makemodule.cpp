@@ -1,0 +1,371 @@
+// lx-makemodule: makes a Lexorin module from a plain text, spoken by a
+// speech synthesizer.
+//
+// Usage:
+//   lx-makemodule [options] SOURCE OUT/BASE
+//
+// SOURCE is UTF-8 text, one sentence per line. A line may go on, after a tab,
+// with the sentence's translation, and after a second tab with up to five
+// picture files (separated by commas, relative to SOURCE's folder) shown with
+// that sentence. Empty lines and lines that start with "#" are skipped.
+//
+// Writes OUT/BASE.txt (the sentences), OUT/BASE.mp3 (the speech: every
+// sentence after the other with a pause between), OUT/BASE.pos (where each
+// sentence lies in the MP3), OUT/BASE.txr (translations, when there are any)
+// and OUT/BASE.ims (pictures as JPEG, when there are any).
+//
+// Options:
+//   --translations FILE  translations, one per line, line j for sentence j
+//                        (overrides the tab-separated ones)
+//   --voice NAME         flite voice (default slt; `flite -lv` lists them)
+//   --rate HZ            sample rate of the MP3: 22050 (default) or 44100
+//   --bitrate KBPS       constant bit rate of the MP3 (default 48)
+//   --pause SECONDS      silence between two sentences (default 3.0; the
+//                        program plays 3 s around a sentence by default, so
+//                        shorter pauses let the neighbours be heard)
+//   --lead SECONDS       silence before the first sentence (default 1.0)
+//
+// Needs the Debian packages flite, sox, lame and, for pictures, imagemagick.
+// The result depends only on the input and those programs, so running it
+// again gives the same files.
+//
+// Positions: the .pos file counts 1/11025 s in the MP3's decoded timeline.
+// The MP3 is written without the LAME info frame (lame -t), so the decoder
+// yields lame's encoder delay (576 samples) and its own (529 samples) before
+// the first input sample; the positions include both.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDecoderDelay = 576 + 529;  // samples before input sample 0 in the decoded MP3
+constexpr int kPosRate = 11025;           // unit of the .pos positions
+constexpr int kMaxSentences = 500;        // the .pos record area
+constexpr size_t kMaxPictureBytes = 131072;
+
+struct Options {
+    std::string source, out;
+    std::string translations;
+    std::string voice = "slt";
+    int rate = 22050;
+    int bitrate = 48;
+    double pause = 3.0;
+    double lead = 1.0;
+};
+
+struct Sentence {
+    std::string text, translation;
+    std::vector<std::string> pictures;  // files
+};
+
+[[noreturn]] void die(const std::string& msg) {
+    std::cerr << "lx-makemodule: " << msg << "\n";
+    std::exit(1);
+}
+
+void usage() {
+    std::cerr << "usage: lx-makemodule [--translations FILE] [--voice NAME] [--rate 22050|44100]\n"
+                 "                     [--bitrate KBPS] [--pause S] [--lead S] SOURCE OUT/BASE\n";
+    std::exit(2);
+}
+
+// Runs a program with its arguments (no shell in between).
+void run(const std::vector<std::string>& argv) {
+    const pid_t pid = fork();
+    if (pid < 0) die("cannot start " + argv[0]);
+    if (pid == 0) {
+        std::vector<char*> a;
+        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execvp(a[0], a.data());
+        std::perror(argv[0].c_str());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string cmd;
+        for (const std::string& s : argv) cmd += s + " ";
+        die("failed: " + cmd);
+    }
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) die("cannot read " + path);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f) die("cannot write " + path);
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> v;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = s.find(sep, start);
+        v.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return v;
+        start = end + 1;
+    }
+}
+
+std::string trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> v = split(text, '\n');
+    if (!v.empty() && v.back().empty()) v.pop_back();
+    for (std::string& l : v)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!v.empty() && v[0].compare(0, 3, "\xEF\xBB\xBF") == 0) v[0].erase(0, 3);
+    return v;
+}
+
+void put16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+void set32(std::string& s, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+}
+void set16(std::string& s, size_t at, int16_t v) {
+    s[at] = static_cast<char>(static_cast<uint16_t>(v) & 0xFF);
+    s[at + 1] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
+}
+uint32_t get32(const std::string& s, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t get16(const std::string& s, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// The samples of a mono 16-bit WAV file at the expected rate.
+std::vector<int16_t> readMonoWav(const std::string& path, int rate) {
+    const std::string b = readAll(path);
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) die(path + ": not a WAV file");
+    bool fmtOk = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id = b.substr(at, 4);
+        const uint32_t len = get32(b, at + 4);
+        const size_t body = at + 8;
+        if (id == "fmt ") {
+            fmtOk = get16(b, body) == 1 && get16(b, body + 2) == 1 && static_cast<int>(get32(b, body + 4)) == rate &&
+                    get16(b, body + 14) == 16;
+        } else if (id == "data") {
+            if (!fmtOk) die(path + ": not mono 16-bit PCM at " + std::to_string(rate) + " Hz");
+            const size_t n = std::min<size_t>(len, b.size() - body) / 2;
+            std::vector<int16_t> v(n);
+            for (size_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>(get16(b, body + 2 * i));
+            return v;
+        }
+        at = body + len + (len & 1);
+    }
+    die(path + ": no sound data");
+}
+
+std::string wavImage(const std::vector<int16_t>& samples, int rate) {
+    std::string s = "RIFF";
+    const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+    put32(s, 36 + bytes);
+    s += "WAVEfmt ";
+    put32(s, 16);
+    put16(s, 1);
+    put16(s, 1);
+    put32(s, static_cast<uint32_t>(rate));
+    put32(s, static_cast<uint32_t>(rate * 2));
+    put16(s, 2);
+    put16(s, 16);
+    s += "data";
+    put32(s, bytes);
+    for (int16_t v : samples) put16(s, static_cast<uint16_t>(v));
+    return s;
+}
+
+Options parseArgs(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage();
+            return argv[++i];
+        };
+        if (a == "--translations") o.translations = value();
+        else if (a == "--voice") o.voice = value();
+        else if (a == "--rate") o.rate = std::atoi(value().c_str());
+        else if (a == "--bitrate") o.bitrate = std::atoi(value().c_str());
+        else if (a == "--pause") o.pause = std::atof(value().c_str());
+        else if (a == "--lead") o.lead = std::atof(value().c_str());
+        else if (a == "-h" || a == "--help") usage();
+        else if (!a.empty() && a[0] == '-') usage();
+        else rest.push_back(a);
+    }
+    if (rest.size() != 2) usage();
+    o.source = rest[0];
+    o.out = rest[1];
+    if (o.rate != 22050 && o.rate != 44100) die("--rate must be 22050 or 44100");
+    if (o.bitrate < 8 || o.bitrate > 320) die("--bitrate out of range");
+    if (o.pause < 0 || o.lead < 0) die("pauses cannot be negative");
+    return o;
+}
+
+std::vector<Sentence> readSource(const Options& o) {
+    std::vector<Sentence> v;
+    const fs::path folder = fs::path(o.source).parent_path();
+    for (const std::string& raw : lines(readAll(o.source))) {
+        const std::string l = trim(raw);
+        if (l.empty() || l[0] == '#') continue;
+        const std::vector<std::string> f = split(raw, '\t');
+        Sentence s;
+        s.text = trim(f[0]);
+        if (s.text.empty()) continue;
+        if (f.size() > 1) s.translation = trim(f[1]);
+        if (f.size() > 2)
+            for (const std::string& p : split(f[2], ','))
+                if (!trim(p).empty()) s.pictures.push_back((folder / trim(p)).string());
+        if (s.pictures.size() > 5) die("more than five pictures for: " + s.text);
+        v.push_back(std::move(s));
+    }
+    if (!o.translations.empty()) {
+        const std::vector<std::string> t = lines(readAll(o.translations));
+        for (size_t i = 0; i < v.size(); ++i) v[i].translation = i < t.size() ? trim(t[i]) : "";
+    }
+    if (v.empty()) die("no sentences in " + o.source);
+    if (v.size() > kMaxSentences) die("a module holds at most 500 sentences");
+    return v;
+}
+
+// The sentence spoken, trimmed of its silence at both ends, levelled, at the
+// module's rate.
+std::vector<int16_t> speak(const Options& o, const std::string& tmp, size_t i, const std::string& text) {
+    const std::string txt = tmp + "/s" + std::to_string(i) + ".txt";
+    const std::string raw = tmp + "/s" + std::to_string(i) + ".wav";
+    const std::string out = tmp + "/r" + std::to_string(i) + ".wav";
+    writeAll(txt, text + "\n");
+    run({"flite", "-voice", o.voice, "-f", txt, "-o", raw});
+    run({"sox", "-R", "-V1", raw, "-b", "16", "-c", "1", out, "silence", "1", "0.01", "0.3%", "reverse", "silence", "1",
+         "0.01", "0.3%", "reverse", "rate", "-v", std::to_string(o.rate), "norm", "-3"});
+    std::vector<int16_t> s = readMonoWav(out, o.rate);
+    if (s.empty()) die("no speech for: " + text);
+    return s;
+}
+
+std::string jpeg(const std::string& tmp, size_t k, const std::string& picture) {
+    const std::string out = tmp + "/p" + std::to_string(k) + ".jpg";
+    for (int quality : {85, 70, 55, 40}) {
+        run({"convert", picture, "-strip", "-resize", "400x300>", "-background", "white", "-flatten", "-quality",
+             std::to_string(quality), out});
+        std::string b = readAll(out);
+        if (b.size() <= kMaxPictureBytes) return b;
+    }
+    die(picture + ": larger than 128 KiB even as a small JPEG");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parseArgs(argc, argv);
+    const std::vector<Sentence> sentences = readSource(o);
+
+    char tmpl[] = "/tmp/lx-makemodule-XXXXXX";
+    if (!mkdtemp(tmpl)) die("cannot make a temporary folder");
+    const std::string tmp = tmpl;
+
+    // The speech, and each sentence's first and last sample in it.
+    std::vector<int16_t> all(static_cast<size_t>(std::lround(o.lead * o.rate)), 0);
+    const std::vector<int16_t> pause(static_cast<size_t>(std::lround(o.pause * o.rate)), 0);
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t i = 0; i < sentences.size(); ++i) {
+        const std::vector<int16_t> s = speak(o, tmp, i, sentences[i].text);
+        spans.emplace_back(all.size(), all.size() + s.size());
+        all.insert(all.end(), s.begin(), s.end());
+        all.insert(all.end(), pause.begin(), pause.end());
+    }
+    writeAll(tmp + "/all.wav", wavImage(all, o.rate));
+    run({"lame", "--quiet", "-t", "--noreplaygain", "--cbr", "-b", std::to_string(o.bitrate), "-m", "m",
+         tmp + "/all.wav", o.out + ".mp3"});
+
+    // Positions in 1/11025 s of the decoded timeline; the span is widened to
+    // whole units so no sample of the sentence falls outside.
+    std::string pos(6004 + 12 * kMaxSentences, '\0');
+    set32(pos, 0, static_cast<int32_t>(sentences.size()));
+    std::map<std::string, int> pictureIndex;
+    std::vector<std::string> pictures;
+    for (size_t j = 0; j < sentences.size(); ++j) {
+        const double scale = static_cast<double>(kPosRate) / o.rate;
+        const auto begin = static_cast<int32_t>(std::floor((spans[j].first + kDecoderDelay) * scale));
+        const auto end = static_cast<int32_t>(std::ceil((spans[j].second + kDecoderDelay) * scale));
+        set32(pos, 4 + 12 * j, 1);
+        set32(pos, 8 + 12 * j, begin);
+        set32(pos, 12 + 12 * j, end);
+        const std::vector<std::string>& pics = sentences[j].pictures;
+        set16(pos, 6004 + 12 * j, static_cast<int16_t>(pics.size()));
+        for (size_t k = 0; k < pics.size(); ++k) {
+            auto [it, added] = pictureIndex.try_emplace(pics[k], static_cast<int>(pictures.size()));
+            if (added) pictures.push_back(jpeg(tmp, pictures.size(), pics[k]));
+            set16(pos, 6004 + 12 * j + 2 * (k + 1), static_cast<int16_t>(it->second));
+        }
+    }
+    writeAll(o.out + ".pos", pos);
+
+    std::string text, translations;
+    bool anyTranslation = false;
+    for (const Sentence& s : sentences) {
+        text += s.text + "\n";
+        translations += s.translation + "\n";
+        anyTranslation |= !s.translation.empty();
+    }
+    writeAll(o.out + ".txt", text);
+    if (anyTranslation) writeAll(o.out + ".txr", translations);
+
+    if (!pictures.empty()) {
+        if (pictures.size() > 500) die("a module holds at most 500 pictures");
+        // Two words (picture count, data length), 500 sizes, the pictures.
+        std::string ims;
+        size_t total = 0;
+        for (const std::string& p : pictures) total += p.size();
+        put32(ims, static_cast<uint32_t>(pictures.size()));
+        put32(ims, static_cast<uint32_t>(total));
+        for (size_t k = 0; k < 500; ++k) put32(ims, k < pictures.size() ? static_cast<uint32_t>(pictures[k].size()) : 0);
+        for (const std::string& p : pictures) ims += p;
+        writeAll(o.out + ".ims", ims);
+    }
+
+    fs::remove_all(tmp);
+    std::cout << o.out << ": " << sentences.size() << " sentences, " << pictures.size() << " pictures, "
+              << static_cast<double>(all.size()) / o.rate << " s of speech\n";
+    return 0;
+}
