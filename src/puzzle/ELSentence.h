@@ -3,6 +3,7 @@
 // the layouts, pushing a row apart, reading back and checking the answer.
 // Nothing here needs a window; measuring and drawing need a wxDC.
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -58,11 +59,24 @@ public:
     // Typing rating on the given scale: 8 without typing candidates, else
     // min(iTypeCount * iStatCount) * 900 / scale within 10..900.
     float getInpRating(int scale) const;
+    // Looks every tile's word up in the word statistics (wrdstt): sets
+    // bTypeSign and iStatCount, and, when both arrays (100 entries) are given,
+    // the typing priority (icount * iTypeCount) and tile index of every
+    // typing candidate.
+    void fillWordsTypingAndStatInfo(int* products, int* indices);
+    // The typing answer for the tiles typed in boxes: each counter drops by 2
+    // (not below 0) when the answer was revealed, else rises by 1. Returns the
+    // words typed right (lower-cased, trimmed) for the word statistics queue.
+    std::vector<wxString> applyTypingAnswer(const int* tiles, int n, bool revealed);
     // Smallest iStatCount of the tiles, at most 9999.
     int getMinStatRating() const;
     // The sentence with its most frequent inner words masked by '*' for a
     // recording rating rv (0..100); the first and last words stay readable.
     wxString getRecordingLine(float rv) const;
 };
+
+// The word statistics row of word (lower-cased, trimmed): "*s", "*d" and
+// "*ll" endings of words longer than 4 characters are cut first (suffixCut).
+bool FindWordInStat(wxString word, int& istate, int& icount, bool& suffixCut);
 
 extern ELSentence sentence;
