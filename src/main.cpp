@@ -1,3 +1,23 @@
-#include "app/app.h"
+// The program's entry: the import mode runs without a display; everything else
+// is a wx application.
+#include <filesystem>
+#include <string>
+#include <vector>
 
-wxIMPLEMENT_APP(MainApp);
+#include "app/app.h"
+#include "app/startup.h"
+
+wxIMPLEMENT_APP_NO_MAIN(MainApp);
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const CommandLine cl = parseCommandLine(args);
+    if (cl.importFile) {
+        // The module's path is the user's, relative to where they are.
+        const std::string file = std::filesystem::absolute(*cl.importFile).string();
+        enterProgramFolder(argv[0]);
+        applyCommandLine(cl);
+        return runImportMode(file);
+    }
+    return wxEntry(argc, argv);
+}

@@ -1,0 +1,55 @@
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/snglinst.h>
+#include <wx/time.h>
+
+#include <cstdio>
+
+#include "app/startup.h"
+#include "db/dbdeals.h"
+#include "db/modulezip.h"
+#include "schedule/schedule.h"
+#include "text/message.h"
+#include "text/settings.h"
+
+int runImportMode(const std::string& file) {
+    wxInitializer init;  // wx's base only: no display needed
+    if (!init.IsOk()) {
+        std::fprintf(stderr, "Lexorin: cannot start.\n");
+        return 255;
+    }
+    wxSingleInstanceChecker guard;
+    if (guard.Create(kInstanceName) && guard.IsAnotherRunning()) {
+        std::fprintf(stderr, "Ooops... %s\n", kAlreadyRunning);
+        return 255;
+    }
+    const bool tty = isatty(fileno(stderr));
+    setMessageHandler([](const std::string& text, const std::string& caption, MsgKind) {
+        std::fprintf(stderr, "%s %s\n", caption.c_str(), text.c_str());
+    });
+    wxLongLong last = 0;
+    bool shown = false;
+    setProgressHandler([&](const std::string& label, int done, int total) {
+        const wxLongLong now = wxGetUTCTimeMillis();
+        if (now - last < 500) return;
+        last = now;
+        shown = true;
+        const double percent = total ? done * 100.0 / total : 0.0;
+        std::fprintf(stderr, tty ? "\r%s %.2f%%" : "%s %.2f%%\n", label.c_str(), percent);
+        std::fflush(stderr);
+    });
+    setHideProgressHandler([&] {
+        if (shown && tty) std::fprintf(stderr, "\n");
+        shown = false;
+    });
+    if (!ReadData()) {
+        std::fprintf(stderr, "Lexorin: cannot open the study database %s: %s\n", sDbFile.c_str(),
+                     dbDeals.lastOpenError().c_str());
+        return 7;
+    }
+    const int result = importModuleFile(file);
+    dbDeals.closeDB();
+    if (result == kAddOk) std::fprintf(stderr, "Module imported: %s\n", file.c_str());
+    return result < 0 ? 6 : result;
+}

@@ -1,0 +1,91 @@
+#include "app/signals.h"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t g_signalled = 0;
+bool g_quit = false;
+
+void onSignal(int) { g_signalled = 1; }
+
+// Keeps the list of modal dialogs being shown, so a signal can end them.
+class ModalTracker : public wxModalDialogHook {
+public:
+    std::vector<wxDialog*> open;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        open.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { open.erase(std::remove(open.begin(), open.end(), dialog), open.end()); }
+};
+
+void endModal(wxDialog* d) {
+    // GTK's native message box runs its own loop; it ends on a dialog response.
+    if (dynamic_cast<wxMessageDialog*>(d) && d->GetHandle()) {
+        using Response = void (*)(void*, int);
+        static auto response = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        if (response) response(d->GetHandle(), -4 /* GTK_RESPONSE_DELETE_EVENT */);
+        return;
+    }
+    d->EndModal(wxID_CANCEL);
+}
+
+class SignalWatcher : public wxTimer {
+public:
+    explicit SignalWatcher(std::function<void()> onQuit) : m_onQuit(std::move(onQuit)) {
+        m_tracker.Register();
+        Start(100);
+    }
+    ~SignalWatcher() override { m_tracker.Unregister(); }
+    void Notify() override {
+        if (!g_signalled) return;
+        g_signalled = 0;
+        g_quit = true;
+        if (!m_tracker.open.empty()) {
+            for (wxDialog* d : std::vector<wxDialog*>(m_tracker.open)) endModal(d);
+            g_signalled = 1;  // look again once the dialogs have returned
+            return;
+        }
+        if (m_onQuit) wxTheApp->CallAfter(m_onQuit);
+    }
+
+private:
+    std::function<void()> m_onQuit;
+    ModalTracker m_tracker;
+};
+
+}  // namespace
+
+namespace {
+SignalWatcher* g_watcher = nullptr;
+}
+
+void installQuitSignals(std::function<void()> onQuit) {
+    if (!g_watcher) {
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        g_watcher = new SignalWatcher(std::move(onQuit));
+    }
+}
+
+void uninstallQuitSignals() {
+    delete g_watcher;
+    g_watcher = nullptr;
+}
+
+bool quitRequested() { return g_quit; }

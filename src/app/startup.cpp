@@ -1,0 +1,121 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/settings.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/settings.h"
+#include "app/signals.h"
+#include "db/dbdeals.h"
+#include "db/modulezip.h"
+#include "text/log.h"
+#include "text/message.h"
+#include "text/settings.h"
+#include "ui/FrameProgress.h"
+#include "ui/implm_welcome.h"
+#include "ui/main.h"
+
+void enterProgramFolder(const char* argv0) {
+    // The program's own file, wherever it was started from.
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = std::filesystem::absolute(argv0 ? argv0 : "", ec);
+    const std::string dir = exe.parent_path().string();
+    if (dir.size() > 5) std::filesystem::current_path(dir, ec);
+}
+
+void applyCommandLine(const CommandLine& cl) {
+    if (cl.debug) bDebug = true;
+    if (cl.byChr) bByChr = true;
+    if (cl.dbName) sDbFile = *cl.dbName;
+}
+
+namespace {
+// The module that comes with the program, imported on the first start so a new
+// learner has sentences at once. Offered once: deleting it later is respected.
+constexpr const char* kSampleModule = "Data/Everyday.txt";
+
+void offerSampleModule(wxFileConfig& cfg, Implm_welcome& splash) {
+    long offered = 0;
+    if (cfg.Read("SampleOffered", &offered) && offered) return;
+    if (dbDeals.getInt("SELECT count(*) FROM sounds;", "count(*)") == 0 && wxFileExists(kSampleModule)) {
+        splash.ShowStatus("Adding the sample module");
+        importModuleFile(kSampleModule);
+    }
+    cfg.Write("SampleOffered", 1L);
+    flushSettings(cfg);
+}
+
+void pause(int ms) {
+    wxMilliSleep(ms);
+    wxYield();
+}
+}  // namespace
+
+void runStartUp(Implm_welcome& splash) {
+    const int sw = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    const int sh = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    auto stage = [&splash](const char* text) {
+        splash.ShowStatus(text);
+        return !quitRequested();
+    };
+    auto leave = [&splash] {
+        splash.Destroy();
+        wxTheApp->ExitMainLoop();
+    };
+
+    if (!stage("Reading settings")) return leave();
+    std::unique_ptr<wxFileConfig> cfg = openSettings();
+    readSettings(*cfg, gPlacement);
+
+    if (!stage("Check new version")) return leave();
+    if (clientIdNeedsRenewal(sLXClientID)) {
+        renewClientId(*cfg);
+        wxString error;
+        if (!flushSettings(*cfg, &error) && bDebug) addToLog(0, ("settings: " + error + "\n").utf8_str());
+    }
+    checkPlacement(gPlacement, sw, sh);
+
+    if (!stage("Open data base")) return leave();
+    if (!dbDeals.openDB(sDbFile)) {
+        // The splash has no frame to close it by: say what is wrong, then end.
+        showMessage("Lexorin cannot open its study database \"" + sDbFile + "\":\n" + dbDeals.lastOpenError() +
+                        "\n\nThe file was left as it is. Check that the program's folder can be written, "
+                        "or start Lexorin with -bname <file> to use another database.",
+                    "Ooops....", MsgKind::Error);
+        return leave();
+    }
+    if (!stage("Check answers number")) return leave();
+    dbDeals.clearAnswers();
+    if (!stage("Check sound files")) return leave();
+    dbDeals.checkSoundFiles();
+    if (!stage("Updating DB")) return leave();
+    dbDeals.dbMaintenance(iMaxTimesPzzl);
+    offerSampleModule(*cfg, splash);
+
+    if (!stage("Creating dialogs")) return leave();
+    mainDialog = new MainDialog(nullptr);
+    wxIcon icon;
+    if (icon.LoadFile("Bmps/lexorin.png", wxBITMAP_TYPE_PNG)) mainDialog->SetIcon(icon);
+    mainDialog->SetTitle("Lexorin");
+    prgrFrame = new FrameProgress(mainDialog, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, -1);
+    pause(100);
+    wxTheApp->SetTopWindow(mainDialog);
+    pause(100);
+    mainDialog->Show();
+    mainDialog->Move(gPlacement.Left, gPlacement.Top);
+    for (int i = 0; i < 4; ++i) pause(20);
+
+    splash.ShowStatus("Launching main dialog");
+    mainDialog->ShowTopItem();
+    wxYield();
+    pause(20);
+    wxMilliSleep(100);
+    splash.Destroy();
+}

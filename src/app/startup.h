@@ -1,0 +1,22 @@
+#pragma once
+// The program's start-up outside wx's own start: the working directory,
+// the command line, the import mode. main() calls these.
+#include <string>
+#include <vector>
+
+#include "app/cmdline.h"
+
+class Implm_welcome;
+
+// Makes the program's own folder the working directory.
+void enterProgramFolder(const char* argv0);
+// Applies -debug, -bychr and -bname.
+void applyCommandLine(const CommandLine& cl);
+// Imports one module without a window; progress and messages go to the
+// terminal. Returns the process exit status (the import result).
+int runImportMode(const std::string& file);
+// The staged start-up behind the splash window.
+void runStartUp(Implm_welcome& splash);
+// Name of the single-instance lock.
+inline constexpr const char* kInstanceName = "Lexorin_070917";
+inline constexpr const char* kAlreadyRunning = "It seems that program 'Lexorin' is already running.";
