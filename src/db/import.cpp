@@ -215,8 +215,12 @@ int DbDeals::AddItems(const std::string& path) {
 
     const time_t now = std::time(nullptr);
     const std::string answered = dateTimeText(now - 910), edited = dateTimeText(now);
-    auto line = [&text](long long j) {
-        return j >= 0 && static_cast<size_t>(j) < text.lines.size() ? storedLine(text.lines[j]) : std::string();
+    // Each line serves up to three rows (before, itself, after): normalise it once.
+    std::vector<std::string> stored;
+    stored.reserve(std::min<size_t>(text.lines.size(), static_cast<size_t>(records) + 1));
+    for (size_t k = 0; k < text.lines.size() && k <= static_cast<size_t>(records); ++k) stored.push_back(storedLine(text.lines[k]));
+    auto line = [&stored](long long j) {
+        return j >= 0 && static_cast<size_t>(j) < stored.size() ? stored[static_cast<size_t>(j)] : std::string();
     };
     const int total = static_cast<int>(std::min<size_t>(text.count, INT32_MAX));
     for (int j = 0; j < records; ++j) {
