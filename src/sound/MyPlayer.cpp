@@ -1,0 +1,546 @@
+#include "sound/MyPlayer.h"
+
+#include <fcntl.h>
+#include <mpg123.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+
+#include "text/log.h"
+#include "text/settings.h"
+
+TMyPlayer0802 MP0802;
+
+alignas(16) unsigned char SoundBody[kSoundBufSize];
+alignas(16) unsigned char SoundP0[kSoundBufSize];
+alignas(16) unsigned char SoundP1[kSoundBufSize];
+std::atomic<unsigned char*> pcSoundPiece{SoundP0};
+
+char lsquery[4096];
+std::string lasSndFileName;
+int ls_ididnt = 0, ls_isound = 0, ls_isndbg = 0, ls_isndfn = 0, ls_ianswr = 0;
+
+namespace {
+
+// Bit rates in kbit/s by bit-rate index.
+const int kRateV1L1[16] = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0};
+const int kRateV1L2[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
+const int kRateV1L3[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+const int kRateV2L1[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0};
+const int kRateV2L23[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+const int kSampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+
+// Converts a real to int, saturating instead of overflowing (NaN gives 0).
+int clampToInt(double x) {
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0) return INT_MAX;
+    if (x <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(x);
+}
+
+// fAddSoundTime as the arithmetic may use it: a setting file can hold anything.
+double addSoundTime() {
+    double t = fAddSoundTime;
+    if (!std::isfinite(t)) return 0.0;
+    return t;
+}
+
+long long mtimeNs(const struct stat& st) {
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+void logLine() {
+    addToLog(0, lsquery);
+}
+
+std::once_flag g_mpg123Init;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Header arithmetic
+
+int TMyPlayer0802::GetMp3FrameInfo(const unsigned char* b, FrameInfo* fi) {
+    FrameInfo f;
+    f.iPos = fi ? fi->iPos : 0;
+    switch ((b[1] >> 3) & 3) {
+        case 0: f.iVersion = 3; break;
+        case 1: f.iVersion = -1; break;
+        case 2: f.iVersion = 2; break;
+        default: f.iVersion = 1; break;
+    }
+    switch ((b[1] >> 1) & 3) {
+        case 0: f.iLayer = -1; break;
+        case 1: f.iLayer = 3; break;
+        case 2: f.iLayer = 2; break;
+        default: f.iLayer = 1; break;
+    }
+    int bri = b[2] >> 4;
+    if (f.iVersion < 0 || f.iLayer < 0) {
+        f.iBitRate = 1;
+    } else if (f.iVersion == 1) {
+        f.iBitRate = f.iLayer == 1 ? kRateV1L1[bri] : f.iLayer == 2 ? kRateV1L2[bri] : kRateV1L3[bri];
+    } else {
+        f.iBitRate = f.iLayer == 1 ? kRateV2L1[bri] : kRateV2L23[bri];
+    }
+    int sri = (b[2] >> 2) & 3;
+    // A reserved version, or the reserved rate index that the sync test
+    // excludes anyway, gives 1 Hz rather than a division by zero.
+    f.iSampleRate = (f.iVersion < 0 || sri == 3) ? 1 : kSampleRates[f.iVersion - 1][sri];
+    f.iPadding = (b[2] >> 1) & 1;
+    f.iChannels = b[3] >= 0xC0 ? 1 : 2;
+    double k = f.iVersion == 1 ? 144000.0 : 72000.0;
+    f.iFrameSize = static_cast<int>(k * f.iBitRate / f.iSampleRate - 0.5);
+    if (fi) *fi = f;
+    return f.iFrameSize;
+}
+
+bool TMyPlayer0802::IsFrameSync(const unsigned char* b) {
+    return b[0] == 0xFF && b[1] >= 0xE0 && b[2] >= 0x10 && b[2] <= 0xEF && (b[2] & 0x0C) != 0x0C;
+}
+
+int TMyPlayer0802::FindNextHeader(const unsigned char* data, int length, int p, int f) {
+    for (int d = 3; d >= -1; --d) {
+        long long x = static_cast<long long>(p) + f + d;
+        // Only positions after p whose four header bytes lie inside the data.
+        if (x <= p || x + 4 > length) continue;
+        if (IsFrameSync(data + x)) return static_cast<int>(x);
+    }
+    return -1;
+}
+
+bool TMyPlayer0802::findFirstHeaderFromPos(const unsigned char* data, int length, int start, FrameInfo* info) {
+    for (int a = std::max(0, start); a < length - 4; ++a) {
+        if (!IsFrameSync(data + a)) continue;
+        FrameInfo c;
+        int fc = GetMp3FrameInfo(data + a, &c);
+        if (length < static_cast<long long>(a) + 3LL * fc) return false;
+        int c2 = FindNextHeader(data, length, a, fc);
+        if (c2 >= 0) {
+            FrameInfo h2;
+            int f2 = GetMp3FrameInfo(data + c2, &h2);
+            if (length < static_cast<long long>(c2) + 3LL * f2) return false;
+            if (FindNextHeader(data, length, c2, f2) >= 0) {
+                c.iPos = a;
+                if (info) *info = c;
+                return true;
+            }
+        }
+        if (!(a + 1 < length - 4000)) return false;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+TMyPlayer0802::TMyPlayer0802() = default;
+
+TMyPlayer0802::~TMyPlayer0802() {
+    Close();
+}
+
+bool TMyPlayer0802::indexFile(int fd, off_t size) {
+    const int n = static_cast<int>(size);
+    pcFileData = static_cast<unsigned char*>(std::malloc(n > 0 ? n : 1));
+    if (!pcFileData) return false;
+    long long got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, pcFileData + got, n - got, got);
+        if (r <= 0) break;
+        got += r;
+    }
+    bool ok = false;
+    FrameInfo first;
+    if (got == n && findFirstHeaderFromPos(pcFileData, n, 0, &first)) {
+        piFrameOfs.clear();
+        int per = first.iFrameSize - 5;
+        if (per > 0) piFrameOfs.reserve(static_cast<size_t>(static_cast<double>(n) / per) + 1);
+        iFirstFrameOfs = first.iPos;
+        iFrameCount = 0;
+        double sum = 0.0;
+        int p = first.iPos;
+        FrameInfo h = first;
+        for (;;) {
+            piFrameOfs.push_back(p);
+            ++iFrameCount;
+            int q = FindNextHeader(pcFileData, n, p, h.iFrameSize);
+            if (q < 0) break;
+            sum += (q - p) * 0.008 / h.iBitRate;
+            if (static_cast<long long>(p) + h.iFrameSize >= n) break;
+            p = q;
+            GetMp3FrameInfo(pcFileData + q, &h);
+        }
+        fFrameDur = static_cast<float>(sum / iFrameCount);
+        if (!(fFrameDur > 0)) fFrameDur = 0.1f;  // a one-frame chain has no measured duration
+        iMaxPcmBytes = clampToInt((sum + fFrameDur) * h.iChannels * h.iSampleRate * 2);
+        if (bDebug) {
+            int last = piFrameOfs.back();
+            if (findFirstHeaderFromPos(pcFileData, n, last + 1, nullptr)) {
+                addToLog(0, "****************************************\n");
+                std::snprintf(lsquery, sizeof lsquery, "something strange at %i %X\n", last, last);
+                addToLog(0, lsquery);
+                addToLog(0, "****************************************\n");
+            }
+        }
+        ok = true;
+    }
+    std::free(pcFileData);
+    pcFileData = nullptr;
+    return ok;
+}
+
+bool TMyPlayer0802::Open() {
+    Close();
+    int fd = ::open(sFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    // Offsets are ints: files of 2 GiB and more are not module recordings.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= INT_MAX) {
+        ::close(fd);
+        return false;
+    }
+    const bool same = m_cache.size == st.st_size && m_cache.path == sFileName && m_cache.dev == st.st_dev &&
+                      m_cache.ino == st.st_ino && m_cache.mtimeNs == mtimeNs(st) && !m_cache.frameOfs.empty();
+    if (same) {
+        piFrameOfs.swap(m_cache.frameOfs);
+        iFrameCount = static_cast<int>(piFrameOfs.size());
+        iFirstFrameOfs = m_cache.firstFrameOfs;
+        fFrameDur = m_cache.frameDur;
+        iMaxPcmBytes = m_cache.maxPcmBytes;
+    } else {
+        m_cache = IndexCache();
+        if (!indexFile(fd, st.st_size)) {
+            piFrameOfs.clear();
+            iFrameCount = 0;
+            ::close(fd);
+            return false;
+        }
+        m_cache.path = sFileName;
+        m_cache.dev = st.st_dev;
+        m_cache.ino = st.st_ino;
+        m_cache.size = st.st_size;
+        m_cache.mtimeNs = mtimeNs(st);
+        m_cache.firstFrameOfs = iFirstFrameOfs;
+        m_cache.frameDur = fFrameDur;
+        m_cache.maxPcmBytes = iMaxPcmBytes;
+    }
+
+    std::call_once(g_mpg123Init, [] { mpg123_init(); });
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    if (!h) {
+        ::close(fd);
+        return false;
+    }
+    // Plain 16-bit output in the stream's own rate and channels; every frame
+    // handed over is decoded (an info frame too, so frame k stays frame k),
+    // and nothing is trimmed.
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME, 0);
+    mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    mpg123_format_none(h);
+    const long* rates = nullptr;
+    size_t nRates = 0;
+    mpg123_rates(&rates, &nRates);
+    for (size_t i = 0; i < nRates; ++i) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    mpDecoder = reinterpret_cast<mpg123_handle_struct*>(h);
+    m_fd = fd;
+    return true;
+}
+
+int TMyPlayer0802::SetPos(int which, int position) {
+    int frame = clampToInt(position / 11025.0 / fFrameDur);
+    if (which == 0)
+        iStartFrame = frame;
+    else
+        iEndFrame = frame;
+    return frame;
+}
+
+void TMyPlayer0802::RawDecode(unsigned char* out, int* length, int* channels, int* sampleRate, int outCapacity) {
+    *length = 0;
+    if (!IsOpen() || sFileName.size() <= 2 || iFrameCount < 2) return;
+    if (iEndFrame < 20) iEndFrame = 20;
+    if (iEndFrame >= iFrameCount) iEndFrame = iFrameCount - 1;
+    if (iStartFrame >= iEndFrame - 9) iStartFrame = iEndFrame - 10;
+    if (iStartFrame < 0) iStartFrame = 0;
+
+    // Frames iStartFrame.. lie one after another in the file: one read.
+    int i = iStartFrame;
+    long long total = piFrameOfs[i + 1] - piFrameOfs[i];
+    while (i + 1 < iEndFrame) {
+        int lenPrev = piFrameOfs[i + 1] - piFrameOfs[i];
+        int lenNext = piFrameOfs[i + 2] - piFrameOfs[i + 1];
+        if (!(total < 0xBFFFF - lenPrev)) break;
+        if (total + lenNext > kMp3InputSize) break;  // a larger frame after a small one must still fit
+        total += lenNext;
+        ++i;
+    }
+    if (total > kMp3InputSize) total = kMp3InputSize;
+    long long got = 0;
+    while (got < total) {
+        ssize_t r = ::pread(m_fd, acInput + got, total - got, piFrameOfs[iStartFrame] + got);
+        if (r <= 0) break;
+        got += r;
+    }
+    if (got < 4) return;
+
+    FrameInfo h;
+    GetMp3FrameInfo(acInput, &h);
+    *channels = h.iChannels;
+    *sampleRate = h.iSampleRate;
+
+    mpg123_handle* dec = reinterpret_cast<mpg123_handle*>(mpDecoder);
+    if (mpg123_open_feed(dec) != MPG123_OK) return;
+    if (mpg123_feed(dec, acInput, static_cast<size_t>(got)) != MPG123_OK) return;
+    long long outLen = 0;
+    int idle = 0;
+    for (;;) {
+        if (outLen + 8192 > outCapacity) break;
+        size_t done = 0;
+        int r = mpg123_read(dec, out + outLen, 8192, &done);
+        outLen += static_cast<long long>(done);
+        if (r == MPG123_NEW_FORMAT) continue;
+        if (r != MPG123_OK) break;
+        idle = done ? 0 : idle + 1;
+        if (idle > 64) break;  // no progress: treat as the end of the input
+    }
+    *length = static_cast<int>(outLen);
+}
+
+bool TMyPlayer0802::Close() {
+    if (mpDecoder) {
+        mpg123_handle* h = reinterpret_cast<mpg123_handle*>(mpDecoder);
+        mpg123_close(h);
+        mpg123_delete(h);
+        mpDecoder = nullptr;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    std::free(pcFileData);
+    pcFileData = nullptr;
+    if (!piFrameOfs.empty() && !m_cache.path.empty()) m_cache.frameOfs.swap(piFrameOfs);
+    piFrameOfs.clear();
+    iFrameCount = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// WAV images
+
+namespace {
+void put16(unsigned char* p, int v) {
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+void put32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+uint32_t get32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+}  // namespace
+
+void WriteWavHeader(unsigned char* p, int channels, int sampleRate, int dataLength) {
+    std::memcpy(p, "RIFF", 4);
+    put32(p + 4, static_cast<uint32_t>(dataLength + 36));
+    std::memcpy(p + 8, "WAVE", 4);
+    std::memcpy(p + 12, "fmt ", 4);
+    put32(p + 16, 16);
+    put16(p + 20, 1);
+    put16(p + 22, channels);
+    put32(p + 24, static_cast<uint32_t>(sampleRate));
+    put32(p + 28, static_cast<uint32_t>(sampleRate * 2 * channels));
+    put16(p + 32, 2 * channels);
+    put16(p + 34, 16);
+    std::memcpy(p + 36, "data", 4);
+    put32(p + 40, static_cast<uint32_t>(dataLength));
+}
+
+WavInfo ReadWavHeader(const unsigned char* p) {
+    WavInfo w;
+    w.channels = p[22] | (p[23] << 8);
+    w.sampleRate = static_cast<int>(get32(p + 24));
+    uint32_t len = get32(p + 40);
+    w.dataLength = len > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
+    return w;
+}
+
+float SoundDuration(const unsigned char* image) {
+    WavInfo w = ReadWavHeader(image);
+    if (w.sampleRate <= 0 || w.channels <= 0) return 0.0f;
+    return static_cast<float>(static_cast<double>(w.dataLength) / w.sampleRate / w.channels * 0.5);
+}
+
+// ---------------------------------------------------------------------------
+// Level envelope
+
+void normilizePart(int first, int end, float gFirst, float gEnd, const unsigned char* src, unsigned char* dst) {
+    const int count = end - first;
+    if (count <= 0) return;
+    const double t = gFirst, dg = static_cast<double>(gEnd) - gFirst;
+    for (int j = 0; j < count; ++j) {
+        double v = SampleAt(src, first + j) * (t + dg * j / count);
+        int16_t s;
+        if (v > 32760.0)
+            s = 32760;
+        else if (v < -32760.0)
+            s = -32760;
+        else
+            s = static_cast<int16_t>(v);
+        SetSampleAt(dst, first + j, s);
+    }
+}
+
+float getRMS(int first, int end, float, const unsigned char* samples) {
+    int mx = 0, mn = 0;
+    for (int i = first; i < end; ++i) {
+        int s = SampleAt(samples, i);
+        if (s > mx) mx = s;
+        if (s < mn) mn = s;
+    }
+    int peak = std::max(mx, -mn);
+    float g = peak < 1 ? 3.0f : std::min(3.0f, 24576.0f / peak);
+    if (bDebug) {
+        double p1 = std::max(peak, 1);
+        std::snprintf(lsquery, sizeof lsquery, "MAX: %8.1f  RMS: %7.3f  RMS: %7.3f\n", p1, 24576.0 / p1, g);
+        logLine();
+    }
+    return g;
+}
+
+void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int N, int ch, int sr) {
+    if (N < 0) N = 0;
+    if (ch < 1) ch = 1;
+    if (sr < 1) sr = 1;
+    int L = clampToInt(std::min(addSoundTime(), 1.0) * sr);
+    if (L >= N / 2 - 9) L = N / 2 - 10;
+    // A span shorter than the margins (or a negative margin setting) has no
+    // fade of negative length: the envelope then stays inside the samples.
+    if (L < 0) L = 0;
+    const int K = (N - 2 * L) / sr;
+    double M;
+    int S, R;
+    if (K >= 1) {
+        M = static_cast<double>(N - 2 * L) / K;
+        S = K + 2;
+        R = K + 1;
+    } else {
+        M = N - 2 * L;
+        S = 3;
+        R = 2;
+    }
+    if (bDebug) {
+        std::snprintf(lsquery, sizeof lsquery, "DCount:%i \n", N);
+        logLine();
+    }
+    float t = 0.0f;
+    int o = 0, u = 0;
+    for (int i = 0; i < S; ++i) {
+        int v, w;
+        float g;
+        if (i < R) {
+            int C = clampToInt(L + M * i + M * 0.5);
+            w = std::min(C, N);
+            v = clampToInt(L + M * i);
+            if (bDebug) {
+                std::snprintf(lsquery, sizeof lsquery, "i:%3i  S:%8i F:%8i  S:%8i F:%8i ", i, o, w, u, v);
+                logLine();
+            }
+            g = iAdjustSLevel == 0 ? 1.0f : getRMS(o * ch, w * ch, 0.0f, src);
+        } else {
+            if (bDebug) {
+                std::snprintf(lsquery, sizeof lsquery, "i:%3i  S:%8i F:%8i  S:%8i F:%8i 0.\n", i, o, N, u, N);
+                logLine();
+            }
+            v = N;
+            w = N;
+            g = 0.0f;
+        }
+        normilizePart(u * ch, v * ch, t, g, src, dst);
+        o = w;
+        t = g;
+        u = v;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sentence sound
+
+void callbackls(const DbRow& row) {
+    for (const auto& [column, value] : row) {
+        if (column == "sfname")
+            lasSndFileName = value;
+        else if (column == "ididnt")
+            ls_ididnt = std::atoi(value.c_str());
+        else if (column == "isound")
+            ls_isound = std::atoi(value.c_str());
+        else if (column == "isndbg")
+            ls_isndbg = std::atoi(value.c_str());
+        else if (column == "isndfn")
+            ls_isndfn = std::atoi(value.c_str());
+        else if (column == "ianswr")
+            ls_ianswr = std::atoi(value.c_str());
+    }
+}
+
+namespace {
+void makeTestTone(unsigned char* target) {
+    const int n = 55125;
+    WriteWavHeader(target, 1, 11025, 2 * n);
+    unsigned char* s = target + kWavHeaderSize;
+    for (int i = 0; i < n; ++i)
+        SetSampleAt(s, i, static_cast<int16_t>(std::sin(2.0 * std::numbers::pi * 200.0 * i / 11025.0) * 8192.0));
+}
+}  // namespace
+
+int MakeSound(unsigned char* target, int id) {
+    if (id < 0) {
+        makeTestTone(target);
+        return 1;
+    }
+    // A row that is not there must not leave the previous sentence's values.
+    lasSndFileName.clear();
+    ls_ididnt = ls_isndbg = ls_isndfn = 0;
+    ls_isound = -1;
+    DbRows rows;
+    std::snprintf(lsquery, sizeof lsquery, "SELECT * FROM items2 WHERE ididnt=%i", id);
+    dbDeals.exec(lsquery, &rows);
+    for (const DbRow& r : rows) callbackls(r);
+    int begin = ls_isndbg, end = ls_isndfn;
+    std::snprintf(lsquery, sizeof lsquery, "SELECT * FROM sounds WHERE ididnt=%i", ls_isound);
+    dbDeals.exec(lsquery, &rows);
+    for (const DbRow& r : rows) callbackls(r);
+    if (lasSndFileName.empty()) return 0;
+    std::string path = "Data/" + lasSndFileName;
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find("hp_02_28_2") != std::string::npos) {
+        begin /= 4;
+        end /= 4;
+    }
+    MP0802.sFileName = path;
+    if (!MP0802.Open()) return 0;
+    const double add = addSoundTime() * 11025.0;
+    MP0802.SetPos(0, std::max(0, clampToInt(std::trunc(begin - add))));
+    MP0802.SetPos(1, clampToInt(std::trunc(end + add)));
+    int B = 0, ch = 1, sr = 11025;
+    MP0802.RawDecode(SoundBody, &B, &ch, &sr, kSoundBufSize);
+    MP0802.Close();
+    if (B < kWavHeaderSize) B = kWavHeaderSize;  // nothing decoded: an empty image
+    WriteWavHeader(SoundBody, ch, sr, B - kWavHeaderSize);
+    std::memcpy(target, SoundBody, kWavHeaderSize);
+    const int N = (B - kWavHeaderSize) / 2 / std::max(ch, 1);
+    ShapeSoundLevel(SoundBody + kWavHeaderSize, target + kWavHeaderSize, N, ch, sr);
+    return 1;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Sentence sounds: the MP3 reader that cuts a span of frames out of a module's
+// recording, and MakeSound, which turns a sentence row into a playable WAV
+// image (margins, fade-in/out, optional level evening) in SoundP0 or SoundP1.
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/dbdeals.h"
+
+struct mpg123_handle_struct;
+
+constexpr int kSoundBufSize = 8388608;  // SoundBody, SoundP0, SoundP1
+constexpr int kMp3InputSize = 0xC0000;  // raw frames handed to the decoder at once
+constexpr int kWavHeaderSize = 44;
+
+// One parsed MP3 frame header.
+struct FrameInfo {
+    int32_t iPos = 0;         // byte offset of the header (set by the searches)
+    int32_t iVersion = 0;     // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5, -1 reserved
+    int32_t iLayer = 0;       // 1..3, -1 reserved
+    int32_t iBitRate = 0;     // kbit/s
+    int32_t iSampleRate = 0;  // Hz
+    int32_t iChannels = 0;    // 1 mono, else 2
+    int32_t iFrameSize = 0;   // computed length, padding not included
+    int32_t iPadding = 0;
+};
+
+class TMyPlayer0802 {
+public:
+    TMyPlayer0802();
+    ~TMyPlayer0802();
+    TMyPlayer0802(const TMyPlayer0802&) = delete;
+    TMyPlayer0802& operator=(const TMyPlayer0802&) = delete;
+
+    // Parses 4 header bytes; returns the computed frame length (one less than
+    // the standard's when the fraction is below one half, padding not added).
+    static int GetMp3FrameInfo(const unsigned char* header, FrameInfo* info);
+    // A usable header at data[pos] (the caller guarantees pos + 4 <= length).
+    static bool IsFrameSync(const unsigned char* header);
+    // The header following a frame at p with computed length f: the first of
+    // p+f+3, p+f+2, p+f+1, p+f, p+f-1 that passes the sync test; -1 if none.
+    static int FindNextHeader(const unsigned char* data, int length, int p, int f);
+    // First frame at or after start that begins a chain of three frames.
+    static bool findFirstHeaderFromPos(const unsigned char* data, int length, int start, FrameInfo* info);
+
+    // Indexes sFileName (reusing the index of the file last opened when the
+    // file is unchanged) and prepares the decoder. False when the file cannot
+    // be read or holds no chain of three frames.
+    bool Open();
+    // which == 0 sets iStartFrame, else iEndFrame, from a position in 1/11025 s.
+    int SetPos(int which, int position);
+    // Decodes frames iStartFrame .. iEndFrame-1 (clamped so that at least ten
+    // frames of the file are used) into out, at most outCapacity bytes.
+    void RawDecode(unsigned char* out, int* length, int* channels, int* sampleRate,
+                   int outCapacity = kSoundBufSize);
+    bool Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    std::string sFileName;
+    unsigned char acInput[kMp3InputSize];
+    mpg123_handle_struct* mpDecoder = nullptr;
+    unsigned char* pcFileData = nullptr;  // the whole file, only while it is indexed
+    int iFirstFrameOfs = 0;
+    int iStartFrame = 0;
+    int iEndFrame = 0;
+    std::vector<int> piFrameOfs;  // frame offsets in file order
+    int iFrameCount = 0;
+    float fFrameDur = 0.1f;
+    int iMaxPcmBytes = 0;
+
+private:
+    bool indexFile(int fd, off_t size);
+
+    int m_fd = -1;
+    // The index of the file last opened, kept across Close: studying a module
+    // opens the same file for every sentence.
+    struct IndexCache {
+        std::string path;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        long long mtimeNs = 0;
+        std::vector<int> frameOfs;
+        int firstFrameOfs = 0;
+        float frameDur = 0.1f;
+        int maxPcmBytes = 0;
+    } m_cache;
+};
+
+extern TMyPlayer0802 MP0802;
+
+// Sound buffers (static, zero at start).
+extern unsigned char SoundBody[kSoundBufSize];
+extern unsigned char SoundP0[kSoundBufSize];
+extern unsigned char SoundP1[kSoundBufSize];
+// The current sentence's image: SoundP0 or SoundP1. Written by the GUI thread
+// only, read by the player worker.
+extern std::atomic<unsigned char*> pcSoundPiece;
+
+// Fields that callbackls fills from the rows of MakeSound's queries.
+extern char lsquery[4096];
+extern std::string lasSndFileName;
+extern int ls_ididnt, ls_isound, ls_isndbg, ls_isndfn, ls_ianswr;
+void callbackls(const DbRow& row);
+
+// Fills target (SoundP0 or SoundP1) with the WAV image of sentence id; id < 0
+// gives a 5-second 200 Hz test tone. A module file that cannot be read leaves
+// target as it was (result 0). Callers hold m_mtLdSnMutex (see MakeSoundLocked).
+int MakeSound(unsigned char* target, int id);
+
+// The level envelope of a decoded span: fade-in over the leading margin,
+// one ramp per second of core (to the gain measured around each boundary when
+// iAdjustSLevel is set), fade-out over the trailing margin. src and dst hold
+// frames*channels samples.
+void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int frames, int channels, int sampleRate);
+// Linear gain ramp from gFirst to gEnd over samples first..end-1, clipped to +-32760.
+void normilizePart(int first, int end, float gFirst, float gEnd, const unsigned char* src, unsigned char* dst);
+// Gain that brings the peak of samples first..end-1 to 24576, at most 3.
+float getRMS(int first, int end, float unused, const unsigned char* samples);
+
+// WAV image header (44 bytes, PCM 16-bit, little-endian).
+struct WavInfo {
+    int channels = 0;
+    int sampleRate = 0;
+    int dataLength = 0;  // bytes of samples
+};
+void WriteWavHeader(unsigned char* image, int channels, int sampleRate, int dataLength);
+WavInfo ReadWavHeader(const unsigned char* image);
+// Duration in seconds as the program measures it: data ÷ rate ÷ channels × 0.5;
+// 0 for a header without rate or channels.
+float SoundDuration(const unsigned char* image);
+
+inline int16_t SampleAt(const unsigned char* samples, long index) {
+    return static_cast<int16_t>(samples[2 * index] | (samples[2 * index + 1] << 8));
+}
+inline void SetSampleAt(unsigned char* samples, long index, int16_t value) {
+    samples[2 * index] = static_cast<unsigned char>(value & 0xFF);
+    samples[2 * index + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
