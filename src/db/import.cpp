@@ -1,5 +1,9 @@
 // Module import: B.txt (sentences), B.pos (which lines are sentences, where
 // they lie in B.mp3, their pictures), optional B.txr (translations).
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -205,8 +209,11 @@ int DbDeals::AddItems(const std::string& path) {
     // one commit instead of one per sentence.
     if (!exec("BEGIN IMMEDIATE TRANSACTION;")) return kAddDbError;
     const std::string soundName = name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + "mp3";
+    auto rollback = [this] {
+        if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK TRANSACTION;");
+    };
     if (!exec("INSERT INTO sounds (isigns, icodes, sfname) values (1, 0, ?);", nullptr, {soundName})) {
-        exec("ROLLBACK TRANSACTION;");
+        rollback();
         return kAddDbError;
     }
     const long long soundId = lastInsertRowId();
@@ -238,7 +245,7 @@ int DbDeals::AddItems(const std::string& path) {
         showProgress("Adding module", j, total);
     }
     const bool committed = exec("COMMIT TRANSACTION;");
-    if (!committed) exec("ROLLBACK TRANSACTION;");
+    if (!committed) rollback();
     hideProgress();
     return committed ? kAddOk : kAddDbError;
 }
