@@ -1,6 +1,7 @@
 #include "puzzle/ELWord.h"
 
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/textctrl.h>
 
 #include "text/efunctions.h"
@@ -84,9 +85,28 @@ void ELWord::Show(wxDC* dc) {
         pInpEdit->Move(iX, iY);
         return;
     }
-    BoardFontOn font(*dc);
-    dc->SetBrush(wxBrush(unpack(lColour), wxBRUSHSTYLE_SOLID));
-    dc->SetPen(wxPen(wxColour(128, 128, 128), 1, wxPENSTYLE_SOLID));
-    dc->DrawRoundedRectangle(iX, iY, iW, iH, 12.0);
-    dc->DrawText(text(), iX + 10, iY + 6);
+    if (iW <= 0 || iH <= 0) return;
+    const wxColour ink = dc->GetTextForeground().IsOk() ? dc->GetTextForeground() : *wxBLACK;
+    if (!m_face.IsOk() || m_faceText != cWord || m_faceW != iW || m_faceH != iH || m_faceColour != lColour || m_faceInk != ink) {
+        wxBitmap face(iW, iH, 32);
+        face.UseAlpha();
+        {
+            wxMemoryDC fdc(face);
+            fdc.SetBackground(*wxTRANSPARENT_BRUSH);
+            fdc.Clear();
+            fdc.SetFont(boardFont());
+            fdc.SetTextForeground(ink);
+            fdc.SetBrush(wxBrush(unpack(lColour), wxBRUSHSTYLE_SOLID));
+            fdc.SetPen(wxPen(wxColour(128, 128, 128), 1, wxPENSTYLE_SOLID));
+            fdc.DrawRoundedRectangle(0, 0, iW, iH, 12.0);
+            fdc.DrawText(text(), 10, 6);
+        }
+        m_face = face;
+        m_faceText = cWord;
+        m_faceW = iW;
+        m_faceH = iH;
+        m_faceColour = lColour;
+        m_faceInk = ink;
+    }
+    dc->DrawBitmap(m_face, iX, iY, true);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <wx/bitmap.h>
+#include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/string.h>
 
@@ -58,4 +60,13 @@ public:
     void Show(wxDC* dc);
 
     wxString text() const { return wxString::FromUTF8(cWord.data(), cWord.size()); }
+
+private:
+    // The drawn face, kept while text, size, colour and ink stay the same:
+    // drawing a rounded tile with its text costs far more than copying it.
+    wxBitmap m_face;
+    std::string m_faceText;
+    int m_faceW = 0, m_faceH = 0;
+    uint32_t m_faceColour = 0;
+    wxColour m_faceInk;
 };

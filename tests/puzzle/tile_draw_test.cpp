@@ -123,6 +123,49 @@ TEST(TileDrawing, CyrillicAndLongWordsShowTheirText) {
     }
 }
 
+TEST(TileDrawing, RedrawsWhatChanged) {
+    wxBitmap bmp(400, 100, 24);
+    wxMemoryDC dc(bmp);
+    auto paint = [&](ELWord& t) {
+        dc.SetBackground(wxBrush(kPaper));
+        dc.Clear();
+        t.Show(&dc);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage img = bmp.ConvertToImage();
+        dc.SelectObject(bmp);
+        return img;
+    };
+    ELWord t;
+    t.SetB("cat");
+    t.iX = 20;
+    t.iY = 10;
+    wxImage img = paint(t);
+    EXPECT_EQ(at(img, t.iX + 4, t.iY + t.iH / 2), unpack(DarkClw));
+    const int narrow = inkBox(img, wxRect(t.iX + 2, t.iY + 2, t.iW - 4, t.iH - 4)).GetWidth();
+
+    t.lColour = LightCl;  // hovered
+    img = paint(t);
+    EXPECT_EQ(at(img, t.iX + 4, t.iY + t.iH / 2), unpack(LightCl));
+
+    t.iX = 200;  // moved: drawn where it is now
+    img = paint(t);
+    EXPECT_TRUE(isPaper(img, 24, t.iY + t.iH / 2));
+    EXPECT_EQ(at(img, t.iX + 4, t.iY + t.iH / 2), unpack(LightCl));
+
+    t.SetB("caterpillar");  // new text, measured again on drawing
+    t.lColour = DarkCla;
+    img = paint(t);
+    EXPECT_EQ(at(img, t.iX + 4, t.iY + t.iH / 2), unpack(DarkCla));
+    EXPECT_GT(inkBox(img, wxRect(t.iX + 2, t.iY + 2, t.iW - 4, t.iH - 4)).GetWidth(), narrow * 2);
+
+    dc.SetTextForeground(wxColour(200, 0, 0));  // the dc's text colour is used
+    img = paint(t);
+    bool red = false;
+    for (int y = t.iY; y < t.iY + t.iH; ++y)
+        for (int x = t.iX; x < t.iX + t.iW; ++x) red = red || (img.GetRed(x, y) > 150 && img.GetGreen(x, y) < 60);
+    EXPECT_TRUE(red);
+}
+
 class TypingBox : public ::testing::Test {
 protected:
     void SetUp() override {
