@@ -36,6 +36,13 @@ void installMessageHandlers() {
 }  // namespace
 
 bool MainApp::OnInit() {
+    // First, so that a signal also ends the "already running" box.
+    installQuitSignals([] {
+        // Close the window as the learner would; before it exists, just leave.
+        if (mainDialog) mainDialog->Close(true);
+        else if (g_splash && !g_splash->IsBeingDeleted()) g_splash->Destroy();
+        if (!mainDialog && !g_splash) wxTheApp->ExitMainLoop();
+    });
     g_instance = new wxSingleInstanceChecker;
     if (g_instance->Create(kInstanceName) && g_instance->IsAnotherRunning()) {
         wxMessageBox(kAlreadyRunning, "Ooops...", wxOK | wxICON_WARNING);
@@ -73,12 +80,6 @@ bool MainApp::OnInit() {
         wxString error;
         if (!flushSettings(*cfg, &error)) fprintf(stderr, "Lexorin: settings not saved: %s\n", error.utf8_str().data());
     };
-    installQuitSignals([] {
-        // Close the window as the learner would; before it exists, just leave.
-        if (mainDialog) mainDialog->Close(true);
-        else if (g_splash && !g_splash->IsBeingDeleted()) g_splash->Destroy();
-        if (!mainDialog && !g_splash) wxTheApp->ExitMainLoop();
-    });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <wx/filename.h>
+#include <wx/app.h>
 #include <wx/init.h>
 #include <wx/snglinst.h>
 #include <wx/time.h>
@@ -14,7 +15,9 @@
 #include "text/settings.h"
 
 int runImportMode(const std::string& file) {
-    wxInitializer init;  // wx's base only: no display needed
+    // wx's base only, with a console application object: no display needed.
+    wxApp::SetInstance(new wxAppConsole);
+    wxInitializer init;
     if (!init.IsOk()) {
         std::fprintf(stderr, "Lexorin: cannot start.\n");
         return 255;

@@ -20,6 +20,8 @@ wxString userSettingsPath() {
 wxString globalSettingsPath() { return "/etc/Lexorin/LexorinWx.ini"; }
 
 std::unique_ptr<wxFileConfig> openSettings() {
+    // wxFileConfig writes back when released; its folder must be there by then.
+    wxFileName::Mkdir(wxFileName(userSettingsPath()).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     auto cfg = std::make_unique<wxFileConfig>("Lexorin", wxEmptyString, userSettingsPath(), globalSettingsPath(),
                                               wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     cfg->SetPath("/Common");

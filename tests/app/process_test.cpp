@@ -1,0 +1,179 @@
+// The program as a process: start-up, single instance, signals, import mode.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "common/testutil.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProgram = std::string(LX_BINARY_DIR) + "/lexorin";
+
+class Lexorin {
+public:
+    Lexorin(const ScratchDir& home, std::vector<std::string> args, bool display = true) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
+            if (!display && v.rfind("DISPLAY=", 0) == 0) continue;
+            env.push_back(v);
+        }
+        env.push_back("HOME=" + home.path().string());
+        env.push_back("XDG_CONFIG_HOME=" + home.file("config"));
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        args.insert(args.begin(), kProgram);
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&m_pid, kProgram.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    }
+    ~Lexorin() {
+        if (m_pid > 0 && running()) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool running() {
+        if (m_done) return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_done = true;
+            m_status = status;
+            return false;
+        }
+        return true;
+    }
+    // Exit status, or -1 when it did not end in time (or ended by a signal).
+    int wait(std::chrono::seconds limit = 30s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+        if (!m_done) return -1;
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+    void signal(int sig) { kill(m_pid, sig); }
+
+private:
+    pid_t m_pid = -1;
+    bool m_done = false;
+    int m_status = 0;
+};
+
+int tableCount(const std::string& db) {
+    sqlite3* h = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('answcn','items2','sounds','wrdstt');", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return n;
+}
+
+// The main window is up once the settings file holds the client id, the
+// database has its tables, and a moment has passed for the window to show.
+bool waitUntilStarted(Lexorin& p, const ScratchDir& home, const std::string& db) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end && p.running()) {
+        if (std::filesystem::exists(home.file("config/Lexorin/LexorinWx.ini")) && tableCount(db) == 4) {
+            std::this_thread::sleep_for(2s);
+            return p.running();
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+TEST(Process, StartsUpAndClosesOnSigtermSavingTheSettings) {
+    ScratchDir home;
+    const std::string db = home.file("other.db");
+    Lexorin p(home, {"-bname", db});
+    ASSERT_TRUE(waitUntilStarted(p, home, db));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
+    const std::string ini = readFile(home.file("config/Lexorin/LexorinWx.ini"));
+    for (const char* key : {"LXClientID=", "Left=", "ImgHeight=", "AddSTime=3000", "AdjustSLevel="})
+        EXPECT_NE(ini.find(key), std::string::npos) << key;
+}
+
+TEST(Process, SecondCopyIsRefusedAndTheFirstGoesOn) {
+    ScratchDir home;
+    const std::string db = home.file("study.db");
+    Lexorin first(home, {"-bname", db});
+    ASSERT_TRUE(waitUntilStarted(first, home, db));
+    Lexorin second(home, {"-bname", home.file("second.db")});
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(second.running()) << "the warning box waits for the learner";
+    second.signal(SIGTERM);  // dismisses the box
+    EXPECT_EQ(second.wait(), 255);
+    EXPECT_FALSE(std::filesystem::exists(home.file("second.db")));
+    EXPECT_TRUE(first.running());
+    first.signal(SIGINT);
+    EXPECT_EQ(first.wait(), 0);
+}
+
+TEST(Process, LockOfAKilledCopyIsTakenOver) {
+    ScratchDir home;
+    const std::string db = home.file("study.db");
+    {
+        Lexorin killed(home, {"-bname", db});
+        ASSERT_TRUE(waitUntilStarted(killed, home, db));
+        killed.signal(SIGKILL);
+        killed.wait();
+    }
+    Lexorin again(home, {"-bname", db});
+    std::this_thread::sleep_for(4s);
+    ASSERT_TRUE(again.running());
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0);
+}
+
+TEST(Process, UnusableDatabaseIsReportedAndLeftAlone) {
+    ScratchDir home;
+    const std::string notes = home.file("notes.db");
+    const std::string text = "these are my notes, not a database\n";
+    writeFile(notes, text);
+    for (const std::string& db : {notes, std::string("/proc/no/such/folder.db")}) {
+        Lexorin p(home, {"-bname", db});
+        std::this_thread::sleep_for(3s);
+        ASSERT_TRUE(p.running()) << "the message waits for the learner: " << db;
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.wait(), 0) << db;
+    }
+    EXPECT_EQ(readFile(notes), text);
+}
+
+TEST(Process, ImportModeNeedsNoDisplayAndReturnsTheResult) {
+    ScratchDir home;
+    const std::string db = home.file("study.db");
+    writeFile(home.file("notes.doc"), "x");
+    struct Case {
+        std::string file;
+        int status;
+    } cases[] = {
+        {home.file("notes.doc"), 6},     // not a module file
+        {home.file("lesson-x.txt"), 2},  // its .mp3 and .pos are not in Data/
+    };
+    for (const Case& c : cases) {
+        Lexorin p(home, {"-bname", db, "-additems", c.file}, /*display=*/false);
+        EXPECT_EQ(p.wait(), c.status) << c.file;
+    }
+    EXPECT_EQ(tableCount(db), 4);
+}
+
+}  // namespace
