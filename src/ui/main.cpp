@@ -1,0 +1,332 @@
+#include "ui/main.h"
+
+#include <wx/dcclient.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/textfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "db/dbdeals.h"
+#include "schedule/schedule.h"
+#include "sound/sound.h"
+#include "text/log.h"
+#include "text/message.h"
+#include "text/numbers.h"
+#include "text/settings.h"
+#include "ui/resources.h"
+
+MainDialog* mainDialog = nullptr;
+std::function<void(MainDialog&)> onMainDialogClosing;
+
+bool bModulesSetWasChanged = false;
+int iVStep = 46;
+int iWordsStN = 0;
+wxTextCtrl* InpWrdEDs[3] = {nullptr, nullptr, nullptr};
+float fHorStart = 0.0f;
+float fLvlPos = 0.0f;
+float fLvlScale = 1.0f;
+
+namespace {
+
+// The C library's integer reading of a field ("12abc" is 12, "abc" is 0),
+// held inside int.
+long fieldToInt(const wxTextCtrl* field) {
+    const std::string text = field->GetValue().utf8_string();
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    return std::clamp(v, static_cast<long>(INT_MIN), static_cast<long>(INT_MAX));
+}
+
+int clampedField(const wxTextCtrl* field, int low, int high) {
+    return static_cast<int>(std::clamp(fieldToInt(field), static_cast<long>(low), static_cast<long>(high)));
+}
+
+void recomputePuzzleRatings(int maxTimes) {
+    dbDeals.exec(cFormat("UPDATE items2 SET rgansw = (CASE \tWHEN (igansw < %i) \tTHEN (igansw*100./%i) \tELSE 100.0 END);",
+                         maxTimes, maxTimes));
+}
+
+void recomputeRecordingRatings(int maxRecords) {
+    dbDeals.exec(cFormat("UPDATE items2 SET rv_rtn = (CASE \tWHEN (igrcrd < %i) \tTHEN (igrcrd*100./%i) \tELSE 100.0 END);",
+                         maxRecords, maxRecords));
+}
+
+int countRows(const char* sql) { return std::max(0, dbDeals.getInt(sql, "count(*)")); }
+
+void resizeRows(wxGrid* grid, int rows) {
+    if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
+    if (rows > 0) grid->AppendRows(rows);
+}
+
+}  // namespace
+
+wxString aboutPageText(const wxString& file, const wxString& version) {
+    wxString page;
+    wxTextFile text;
+    bool read = false;
+    if (wxFileExists(file)) {
+        wxLogNull quiet;
+        read = text.Open(file);
+    }
+    if (!read) return "Version:" + version;
+    for (size_t i = 0; i < text.GetLineCount(); ++i) page += text[i];
+    page.Replace("__VERSION__", version);
+    return page;
+}
+
+MainDialog::MainDialog(wxWindow* parent) : MainDialogBase(parent) {
+    ReadData();
+    makeSurfaces();
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    iNowDT = std::time(nullptr);
+    ChooseTopAndNext();
+    StartWorkers();
+    PrepareSounds();
+    LoadHistory();
+
+    sizeGrids();
+    makeTypingFields();
+
+    tmRecord = new wxTimer(this, kRecordTimerId);
+    tmPlay = new wxTimer(this, kPlayTimerId);
+    Connect(wxID_ANY, wxEVT_TIMER, wxTimerEventHandler(MainDialog::OnProgressTimer), nullptr, this);
+
+    ShowRating();
+
+    if (!bDebug) {
+        btnStopSnd->Hide();
+        btnMdlSav->Hide();
+        pnlLearn->Layout();
+        pnlSetting->Layout();
+    }
+    btnNextSent->Enable(false);
+
+    const std::wstring ownVersion(sVersion.begin(), sVersion.end());
+    if (sSiteVersion > ownVersion) {
+        btnGoToSite->SetBitmapLabel(lxBitmap("Bmps/Record2.png"));
+        btnGoToSite->SetToolTip(_("There is new version of 'Lexorin'.\nClick to go to the site."));
+    }
+}
+
+MainDialog::~MainDialog() {
+    if (onMainDialogClosing) onMainDialogClosing(*this);
+
+    tmRecord->Stop();
+    tmPlay->Stop();
+    Disconnect(wxID_ANY, wxEVT_TIMER, wxTimerEventHandler(MainDialog::OnProgressTimer), nullptr, this);
+    delete tmRecord;
+    delete tmPlay;
+    tmRecord = tmPlay = nullptr;
+
+    StopWorkers();
+    dbDeals.closeDB();
+
+    dcWords.reset();
+    bmpWords.reset();
+    dcWordsBack.reset();
+    bmpWordsBack.reset();
+    dcGraphs.reset();
+    bmpGraphs.reset();
+
+    for (wxTextCtrl*& field : InpWrdEDs) {
+        if (!field) continue;
+        field->Disconnect(wxEVT_TEXT, wxCommandEventHandler(MainDialog::txtKillFcsEvents), nullptr, this);
+        field->Disconnect(wxEVT_LEFT_DCLICK, wxMouseEventHandler(MainDialog::txt0_MouseDClick), nullptr, this);
+        field = nullptr;  // destroyed with the board panel
+    }
+    if (mainDialog == this) mainDialog = nullptr;
+}
+
+void MainDialog::makeSurfaces() {
+    bmpWords = std::make_unique<wxBitmap>(1000, 500);
+    dcWords = std::make_unique<wxMemoryDC>(*bmpWords);
+    fntBoard = wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString,
+                      wxFONTENCODING_DEFAULT);
+    dcWords->SetFont(fntBoard);
+    iVStep = dcWords->GetTextExtent("III").GetHeight() + 20;
+
+    // Ruled paper: the lines fall on the row borders of the board.
+    bmpWordsBack = std::make_unique<wxBitmap>(1000, 500);
+    dcWordsBack = std::make_unique<wxMemoryDC>(*bmpWordsBack);
+    dcWordsBack->SetBackground(wxBrush(wxColour(255, 255, 224)));
+    dcWordsBack->Clear();
+    dcWordsBack->GradientFillLinear(wxRect(0, 0, 998, 498), wxColour(255, 255, 230), wxColour(255, 255, 224), wxSOUTH);
+    dcWordsBack->SetPen(wxPen(wxColour(208, 208, 208), 1, wxPENSTYLE_SOLID));
+    for (int y = iVStep; y <= 499; y += iVStep) dcWordsBack->DrawLine(0, y, 998, y);
+    // Until a sentence is laid out the board shows the empty paper.
+    dcWords->Blit(0, 0, 999, 500, dcWordsBack.get(), 0, 0);
+
+    bmpGraphs = std::make_unique<wxBitmap>(1000, 600);
+    dcGraphs = std::make_unique<wxMemoryDC>(*bmpGraphs);
+    dcGraphs->SetFont(lxFont(10, wxFONTFAMILY_DEFAULT, "Tahoma"));
+}
+
+void MainDialog::sizeGrids() {
+    if (grdList->GetNumberRows() > 0) grdList->DeleteRows(0, grdList->GetNumberRows());
+    grdList->SetDefaultRowSize(50);
+    if (iItemN > 0) grdList->AppendRows(iItemN);
+
+    iWordsStN = countRows("SELECT count(*) FROM wrdstt;");
+    resizeRows(grdWrdsStat, iWordsStN);
+    resizeRows(grdMdlsList, countRows("SELECT count(*) FROM sounds;"));
+}
+
+void MainDialog::makeTypingFields() {
+    const wxFont font = lxFont(16, wxFONTFAMILY_SWISS, "Tahoma");
+    for (int k = 0; k < 3; ++k) {
+        const int index = 2 - k;
+        auto* field = new wxTextCtrl(pnlWords, wxID_ANY, wxEmptyString, wxPoint(10 + 100 * k, 20),
+                                     wxSize(20, iVStep - 7), wxTE_CENTER | wxTE_NO_VSCROLL);
+        field->SetFont(font);
+        field->Hide();
+        field->Connect(wxEVT_TEXT, wxCommandEventHandler(MainDialog::txtKillFcsEvents), nullptr, this);
+        field->Connect(wxEVT_LEFT_DCLICK, wxMouseEventHandler(MainDialog::txt0_MouseDClick), nullptr, this);
+        InpWrdEDs[index] = field;
+    }
+}
+
+void MainDialog::ShowRating() {
+    const double daysLeft = CountDaysLeft();
+    stInfo->SetLabel(wxString::FromUTF8(ratingLabelPlain(fRating, daysLeft)));
+    fDayToAimPrev = daysLeft;
+}
+
+void MainDialog::ChooseTopAndNext() { chooseTopAndNext(); }
+
+void MainDialog::StopRepeatLoop() {
+    // A sound already playing finishes by itself.
+    bDoPlayingLoop = false;
+    btnDoPlaySn->SetBitmapLabel(lxBitmap("Bmps/sound-off.png"));
+}
+
+void MainDialog::OnCloseDialog(wxCloseEvent& event) { Destroy(); }
+
+void MainDialog::onPageChanging(wxBookCtrlEvent& event) { event.Skip(); }
+
+void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
+    event.Skip();
+    const int page = event.GetSelection();
+    if (event.GetOldSelection() == kPageSetting) {
+        GetParameters();
+        bModulesSetWasChanged = true;
+    }
+
+    if (page == kPageLearn) {
+        if (bModulesSetWasChanged) {
+            bModulesSetWasChanged = false;
+            showProgress("Prepare sounds", 2, 100);
+            ChooseTopAndNext();
+            PrepareSounds();
+            hideProgress();
+        }
+        ShowTopItem();
+        return;
+    }
+
+    StopRepeatLoop();
+    switch (page) {
+        case kPageEdit:
+            showEditPage();
+            break;
+        case kPageGraphs:
+            if (countRows("SELECT count(*) FROM answcn;") != static_cast<int>(vcAnswPn.size()))
+                dbDeals.getAnswers(&vcAnswPn);
+            ShowGrphs();
+            break;
+        case kPageStatistic:
+            stSentsNum->SetLabel(cFormat("%i", iItemN));
+            stWordsNum->SetLabel(cFormat("%i", iWordsStN));
+            pnlStatistic->Layout();  // the labels sized themselves to the new text
+            break;
+        case kPageSetting:
+            SetParameters();
+            break;
+        case kPageAbout:
+            showAboutPage();
+            break;
+        default:  // the List page draws itself on demand
+            break;
+    }
+}
+
+void MainDialog::showEditPage() {
+    DbRows rows;
+    dbDeals.exec(cFormat("SELECT * FROM items2 WHERE ididnt=%i;", iTopItem), &rows);
+    txtEditBefore->Clear();
+    txtEditSentence->Clear();
+    txtEditAfter->Clear();
+    if (rows.empty()) return;
+    DbRow& row = rows.front();
+    txtEditSentence->AppendText(wxString::FromUTF8(row["stract"]));
+    txtEditBefore->AppendText(wxString::FromUTF8(row["strbef"]));
+    txtEditAfter->AppendText(wxString::FromUTF8(row["straft"]));
+}
+
+void MainDialog::showAboutPage() { htmlAbout->SetPage(aboutPageText("Data/About.htm", wxString::FromUTF8(sVersion))); }
+
+void MainDialog::pnlWordsPaint(wxPaintEvent& event) {
+    wxPaintDC dc(pnlWords);
+    dc.Blit(0, 0, 999, 500, dcWords.get(), 0, 0);
+}
+
+void MainDialog::SetParameters() {
+    int pause = 0;
+    switch (iPlayDelay) {
+        case 2: pause = 1; break;
+        case 5: pause = 2; break;
+        case 10: pause = 3; break;
+        case 20: pause = 4; break;
+        default: pause = 0; break;
+    }
+    chcSndPause->SetSelection(pause);
+    txtAddSTime->ChangeValue(cFormat("%.1f", fAddSoundTime));
+    txtMaxTimesPzzl->ChangeValue(cFormat("%i", iMaxTimesPzzl));
+    txtMaxWordInput->ChangeValue(cFormat("%i", iMaxWordInput));
+    txtMaxVoiceRcrd->ChangeValue(cFormat("%i", iMaxVoiceRcrd));
+    chkDoInpWords->SetValue(iDoInpWords != 0);
+    chkShowNextSntc->SetValue(iShowNextSntc != 0);
+    chkWorkWOldSntc->SetValue(iWorkWOldSntc != 0);
+    chkAdjustSLevel->SetValue(iAdjustSLevel != 0);
+    // A value from a hand-edited settings file that names no item shows the
+    // first item; the choice keeps the value until the learner changes it.
+    const auto inRange = [](int v, unsigned count) { return v >= 0 && static_cast<unsigned>(v) < count; };
+    rbxDictionary->SetSelection(inRange(iDictionary, rbxDictionary->GetCount()) ? iDictionary : 0);
+    chcRecordingMod->SetSelection(inRange(iRecordingMod, chcRecordingMod->GetCount()) ? iRecordingMod : 0);
+}
+
+void MainDialog::GetParameters() {
+    const double addTime = cToDouble(txtAddSTime->GetValue().utf8_str());
+    // "inf" or "nan" would reach the settings file as an undefined integer.
+    fAddSoundTime = std::isfinite(addTime) ? static_cast<float>(addTime) : 0.0f;
+
+    int n = clampedField(txtMaxTimesPzzl, 3, 10);
+    if (n != iMaxTimesPzzl) {
+        recomputePuzzleRatings(n);
+        iMaxTimesPzzl = n;
+    }
+    iMaxWordInput = clampedField(txtMaxWordInput, 3, 99);
+    n = clampedField(txtMaxVoiceRcrd, 3, 15);
+    if (n != iMaxVoiceRcrd) {
+        recomputeRecordingRatings(n);
+        iMaxVoiceRcrd = n;
+    }
+
+    iDoInpWords = chkDoInpWords->GetValue() ? 1 : 0;
+    iShowNextSntc = chkShowNextSntc->GetValue() ? 1 : 0;
+    iDictionary = rbxDictionary->GetSelection();
+    iWorkWOldSntc = chkWorkWOldSntc->GetValue() ? 1 : 0;
+    iAdjustSLevel = chkAdjustSLevel->GetValue() ? 1 : 0;
+}
+
+void MainDialog::ChcSndPauseClick(wxCommandEvent& event) {
+    static const int kDelays[] = {-1, 2, 5, 10, 20};
+    const int sel = chcSndPause->GetSelection();
+    iPlayDelay = (sel >= 0 && sel < static_cast<int>(WXSIZEOF(kDelays))) ? kDelays[sel] : -1;
+}
+
+void MainDialog::onRecModeChanged(wxCommandEvent& event) { iRecordingMod = chcRecordingMod->GetSelection(); }

@@ -1,0 +1,92 @@
+#pragma once
+// The main window: the learning page and the six other pages.
+#include <functional>
+#include <memory>
+
+#include <wx/dcmemory.h>
+#include <wx/timer.h>
+
+#include "ui/gui.h"
+
+class MainDialog : public MainDialogBase {
+public:
+    explicit MainDialog(wxWindow* parent);
+    ~MainDialog() override;
+
+    // The Setting page's controls from the settings globals, and back. Leaving
+    // the page with a new puzzle or recording maximum recomputes the stored
+    // ratings of every sentence.
+    void SetParameters();
+    void GetParameters();
+
+    // Puts iTopItem on the board.
+    void ShowTopItem();
+    // Redraws the Graphs page from vcAnswPn.
+    void ShowGrphs();
+
+    // Timer ids: the record timer runs while the learner's voice is recorded,
+    // the play timer while the sentence is played in recording mode.
+    static constexpr int kRecordTimerId = 5999;
+    static constexpr int kPlayTimerId = 6000;
+
+    // Drawing surfaces, made once by the constructor and owned by the window.
+    wxFont fntBoard;                                // the board font (tiles are measured with it)
+    std::unique_ptr<wxBitmap> bmpWordsBack;         // ruled paper of the board, 1000 x 500
+    std::unique_ptr<wxMemoryDC> dcWordsBack;
+    std::unique_ptr<wxBitmap> bmpWords;             // the composed board, 1000 x 500
+    std::unique_ptr<wxMemoryDC> dcWords;
+    std::unique_ptr<wxBitmap> bmpGraphs;            // the Graphs page picture, 1000 x 600
+    std::unique_ptr<wxMemoryDC> dcGraphs;
+    wxTimer* tmRecord = nullptr;
+    wxTimer* tmPlay = nullptr;
+
+protected:
+    void OnCloseDialog(wxCloseEvent& event) override;
+    void onPageChanged(wxBookCtrlEvent& event) override;
+    void onPageChanging(wxBookCtrlEvent& event) override;
+    void pnlWordsPaint(wxPaintEvent& event) override;
+    void ChcSndPauseClick(wxCommandEvent& event) override;
+    void onRecModeChanged(wxCommandEvent& event) override;
+
+    // Ticks of both timers.
+    void OnProgressTimer(wxTimerEvent& event);
+    // Events of the three typing fields.
+    void txtKillFcsEvents(wxCommandEvent& event);
+    void txt0_MouseDClick(wxMouseEvent& event);
+
+    // Pieces of the window's life that the learning and sound sources provide.
+    void ChooseTopAndNext();   // iTopItem and iNxtItem afresh
+    void StartWorkers();       // loader, player, recorder
+    void StopWorkers();        // ask all three to end and wait for them
+    void PrepareSounds();      // the sounds of iTopItem and iNxtItem, an empty recording
+    void LoadHistory();        // vcAnswPn and the initial view of the Graphs page
+    void StopRepeatLoop();     // end the automatic repeat of the sentence sound
+    void ShowRating();         // the rating label at start
+
+private:
+    void makeSurfaces();
+    void sizeGrids();
+    void makeTypingFields();
+    void showEditPage();
+    void showAboutPage();
+};
+
+// The one main window; null before it is built and after it is destroyed.
+extern MainDialog* mainDialog;
+// Called first when the main window is destroyed, while every window and the
+// database are still there: the application writes its settings file here.
+extern std::function<void(MainDialog&)> onMainDialogClosing;
+
+extern bool bModulesSetWasChanged;  // modules or settings may have changed since the sounds were made
+extern int iVStep;                  // row height of the board: text height of "III" in the board font + 20
+extern int iWordsStN;               // rows in wrdstt
+extern wxTextCtrl* InpWrdEDs[3];    // the typing fields on the board
+// The Graphs page's view: answer number at the left edge, score at the
+// bottom edge, percent of the panel height per score unit.
+extern float fHorStart;
+extern float fLvlPos;
+extern float fLvlScale;
+
+// "About.htm" with every "__VERSION__" replaced, or "Version:<version>" when
+// the file is missing.
+wxString aboutPageText(const wxString& file, const wxString& version);

@@ -1,0 +1,189 @@
+#pragma once
+// Shared pieces of the main window suites: a window whose controls the tests
+// can reach, a study database in a scratch folder, and event-loop pumping.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <string>
+
+#include "common/testutil.h"
+#include "db/dbdeals.h"
+#include "schedule/schedule.h"
+#include "text/log.h"
+#include "text/message.h"
+#include "text/settings.h"
+#include "ui/main.h"
+
+// Lets the event loop run for about `ms` milliseconds.
+inline void pump(int ms = 30) {
+    wxStopWatch watch;
+    do {
+        wxYield();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(2);
+    } while (watch.Time() < ms);
+}
+
+// The main window with its controls in reach.
+struct TestWindow : MainDialog {
+    using MainDialog::MainDialog;
+    using MainDialogBase::btnAddMdl;
+    using MainDialogBase::btnDelModl;
+    using MainDialogBase::btnDoPlaySn;
+    using MainDialogBase::btnGetSttst;
+    using MainDialogBase::btnGoToSite;
+    using MainDialogBase::btnMdlSav;
+    using MainDialogBase::btnNextSent;
+    using MainDialogBase::btnPlayRcrd;
+    using MainDialogBase::btnRecordng;
+    using MainDialogBase::btnSaveEdit;
+    using MainDialogBase::btnSelAllMdl;
+    using MainDialogBase::btnShowAnsw;
+    using MainDialogBase::btnShowCmnt;
+    using MainDialogBase::btnShowImgs;
+    using MainDialogBase::btnStopSnd;
+    using MainDialogBase::btnSwchRcrd;
+    using MainDialogBase::btnUnsAllMdl;
+    using MainDialogBase::chcRecordingMod;
+    using MainDialogBase::chcSndPause;
+    using MainDialogBase::chkAdjustSLevel;
+    using MainDialogBase::chkDoInpWords;
+    using MainDialogBase::chkShowNextSntc;
+    using MainDialogBase::chkWorkWOldSntc;
+    using MainDialogBase::grdList;
+    using MainDialogBase::grdMdlsList;
+    using MainDialogBase::grdWrdsStat;
+    using MainDialogBase::htmlAbout;
+    using MainDialogBase::nbPages;
+    using MainDialogBase::pnlGraphs;
+    using MainDialogBase::pnlWords;
+    using MainDialogBase::rbxDictionary;
+    using MainDialogBase::stInfo;
+    using MainDialogBase::stSentsNum;
+    using MainDialogBase::stWordsNum;
+    using MainDialogBase::tglWrdStat1;
+    using MainDialogBase::tglWrdStat2;
+    using MainDialogBase::tglWrdStat3;
+    using MainDialogBase::txtAddSTime;
+    using MainDialogBase::txtAfter;
+    using MainDialogBase::txtBefore;
+    using MainDialogBase::txtEditAfter;
+    using MainDialogBase::txtEditBefore;
+    using MainDialogBase::txtEditSentence;
+    using MainDialogBase::txtMaxTimesPzzl;
+    using MainDialogBase::txtMaxVoiceRcrd;
+    using MainDialogBase::txtMaxWordInput;
+    using MainDialogBase::txtSearchWrd;
+};
+
+// Puts every global the window reads or writes back to its start value.
+inline void resetWindowGlobals() {
+    iPlayDelay = 2;
+    fAddSoundTime = 3.0f;
+    iMaxTimesPzzl = 7;
+    iMaxWordInput = 20;
+    iMaxVoiceRcrd = 8;
+    iDoInpWords = 1;
+    iShowNextSntc = 1;
+    iDictionary = 0;
+    iWorkWOldSntc = 0;
+    iRecordingMod = 0;
+    iAdjustSLevel = 0;
+    bDebug = false;
+    sSiteVersion.clear();
+    bModulesSetWasChanged = false;
+    iTopItem = iNxtItem = -1;
+    vcAnswPn.clear();
+    iItemN = 0;
+    fRating = 0.0f;
+}
+
+// A study database in a scratch folder, opened; the window's constructor
+// finds it open and keeps it.
+class StudyDb {
+public:
+    StudyDb() {
+        dbDeals.closeDB();
+        sDbFile = m_dir.file("study.db");
+        dbDeals.openDB(sDbFile);
+    }
+    ~StudyDb() { dbDeals.closeDB(); }
+    StudyDb(const StudyDb&) = delete;
+    StudyDb& operator=(const StudyDb&) = delete;
+
+    const ScratchDir& dir() const { return m_dir; }
+
+    int addModule(const std::string& name, bool on = true) {
+        dbDeals.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (?, 0, ?);", nullptr,
+                     {static_cast<long long>(on ? 1 : 0), name});
+        return static_cast<int>(dbDeals.lastInsertRowId());
+    }
+    // A sentence due long ago, with its puzzle and recording counts.
+    int addSentence(int module, const std::string& before, const std::string& text, const std::string& after,
+                    int goodPuzzles = 0, int goodRecordings = 0) {
+        dbDeals.exec(
+            "INSERT INTO items2 (isound, isndbg, isndfn, isigns, irange, irng_2, iaansw, igansw, dtansw, dtansn, "
+            "iplace, strbef, stract, straft, strtrn, strind, rgansw, iv_ord, rv_rtn, igrcrd) VALUES (?, 0, 11025, 0, 0, "
+            "0, 0, ?, '2000-01-01 00:00:00', '2000-01-01 00:00:00', ?, ?, ?, ?, '', '', 0.0, 0, 0.0, ?);",
+            nullptr,
+            {static_cast<long long>(module), static_cast<long long>(goodPuzzles), static_cast<long long>(m_place++),
+             before, text, after, static_cast<long long>(goodRecordings)});
+        return static_cast<int>(dbDeals.lastInsertRowId());
+    }
+    void addWord(const std::string& word) {
+        dbDeals.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (1, 0, 0, ?);", nullptr, {word});
+    }
+    void addHistory(const std::string& when, double score, int sentences) {
+        dbDeals.exec("INSERT INTO answcn (glrang, isentn, dtdate, glansn) VALUES (?, ?, ?, '1.0');", nullptr,
+                     {score, static_cast<long long>(sentences), when});
+    }
+
+private:
+    ScratchDir m_dir{"lx-ui"};
+    int m_place = 100;
+};
+
+// Fixture: globals reset, a scratch database, the working directory of the
+// build (Bmps/ and Data/ beside the program), and the window made on demand.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetWindowGlobals();
+        m_oldDir = std::make_unique<ChangeDir>(LX_BINARY_DIR);
+        db = std::make_unique<StudyDb>();
+    }
+    void TearDown() override {
+        closeWindow();
+        db.reset();
+        m_oldDir.reset();
+        onMainDialogClosing = nullptr;
+        resetWindowGlobals();
+    }
+    TestWindow* openWindow() {
+        win = new TestWindow(nullptr);
+        mainDialog = win;
+        win->Show();
+        pump(50);
+        return win;
+    }
+    void closeWindow() {
+        if (!win) return;
+        delete win;
+        win = nullptr;
+        mainDialog = nullptr;
+    }
+    // Turns the notebook as a click on a tab would.
+    void goTo(int page) {
+        win->nbPages->SetSelection(page);
+        pump(10);
+    }
+
+    MessageRecorder messages;
+    std::unique_ptr<StudyDb> db;
+    TestWindow* win = nullptr;
+
+private:
+    std::unique_ptr<ChangeDir> m_oldDir;
+};

@@ -1,0 +1,49 @@
+// Pictures of every page of the main window, for a person to look at. Runs
+// only when LX_SHOTS names a folder: LX_SHOTS=/tmp/shots xvfb-run -a test_ui.
+// Needs ImageMagick's "import".
+#include <wx/filename.h>
+
+#include <cstdlib>
+
+#include "main_window_support.h"
+
+TEST_F(MainWindowTest, ScreenshotOfEveryPage) {
+    const char* folder = std::getenv("LX_SHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "set LX_SHOTS to a folder to take the pictures";
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+
+    const int lesson = db->addModule("Everyday.mp3");
+    db->addModule("Travel phrases.mp3", false);
+    const char* sentences[] = {"Good morning, how are you?", "I would like a cup of tea.", "Where is the station?",
+                               "It's a lovely day today.", "Could you help me, please?"};
+    for (const char* s : sentences) db->addSentence(lesson, "Context before the sentence.", s, "And after it.");
+    for (const char* w : {"morning", "tea", "station", "lovely", "help"}) db->addWord(w);
+    for (int i = 0; i < 20; ++i)
+        db->addHistory("2024-05-0" + std::to_string(1 + i / 5) + " 10:0" + std::to_string(i % 10) + ":00", 20.0 + i,
+                       5);
+    bDebug = std::getenv("LX_SHOTS_DEBUG") != nullptr;
+    openWindow();
+    win->Move(0, 0);
+    win->Raise();
+
+    const char* names[] = {"learn", "edit", "list", "graphs", "statistic", "setting", "about"};
+    for (int page = 0; page < 7; ++page) {
+        goTo(page);
+        if (page == kPageLearn) {
+            win->txtBefore->ChangeValue("\nThe text before the sentence.");
+            win->txtAfter->ChangeValue("\nThe next sentence is shown here.");
+        }
+        if (page == kPageEdit) {
+            iTopItem = 1;
+            goTo(kPageLearn);
+            goTo(kPageEdit);
+        }
+        pump(300);
+        // The toolkit's screen context shows a stale picture on GTK 3: ask the X server.
+        const wxRect r = win->GetScreenRect();
+        const wxString file = wxString::Format("%s/%d-%s.png", folder, page, names[page]);
+        const wxString cmd = wxString::Format("import -window root -crop %dx%d+%d+%d '%s'", r.width, r.height, r.x,
+                                              r.y, file);
+        EXPECT_EQ(std::system(cmd.utf8_str()), 0) << cmd;
+    }
+}
