@@ -1,0 +1,132 @@
+// The database work of one "Next sentence" on the large synthetic database,
+// against one committed single-row UPDATE on the same file in the same run.
+//
+//   bench_next [database]   (without a file a fresh synthetic one is made in
+//                            the temp folder and removed at the end)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "common/bigdb.h"
+#include "schedule/schedule.h"
+#include "text/efunctions.h"
+#include "text/message.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0 : s / v.size();
+}
+
+template <class F>
+double timeOnce(F&& f) {
+    const auto t = Clock::now();
+    f();
+    return msSince(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int errors = 0;
+    setMessageHandler([&errors](const std::string& text, const std::string& caption, MsgKind) {
+        if (++errors <= 5) std::fprintf(stderr, "%s %s\n", caption.c_str(), text.c_str());
+    });
+
+    std::filesystem::path scratch;
+    std::string file;
+    if (argc > 1) {
+        file = argv[1];
+    } else {
+        scratch = std::filesystem::temp_directory_path() / ("lx-bench-next-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(scratch);
+        file = (scratch / "big.db").string();
+        BigDbInfo info;
+        if (!makeBigDb(file, BigDbShape{}, &info)) {
+            std::fprintf(stderr, "cannot make the database: %s\n", info.error.c_str());
+            return 1;
+        }
+        std::printf("synthetic database: %d modules, %d sentences, %d history rows, %d words (made in %.2f s)\n",
+                    info.modules, info.sentences, info.historyRows, info.words, info.seconds);
+    }
+
+    sDbFile = file;
+    if (!ReadData()) {
+        std::fprintf(stderr, "cannot open %s\n", file.c_str());
+        return 1;
+    }
+    dbDeals.getAnswers(&vcAnswPn);
+    fDayToAimPrev = CountDaysLeft();
+    std::srand(1);
+    if (!chooseTopAndNext()) {
+        std::fprintf(stderr, "no sentence to learn in %s\n", file.c_str());
+        return 1;
+    }
+
+    const SentenceFacts facts{450.0f, 3, ""};
+    int updateRow = 1;
+    auto oneNext = [&](int round) {
+        bDone = true;
+        // Every seventh answer is given with the answer revealed.
+        recordNextAnswer(Exercise::Puzzle, round % 7 == 6, facts, std::time(nullptr));
+    };
+    auto oneUpdate = [&]() {
+        dbDeals.exec("UPDATE items2 SET dtedit=? WHERE ididnt=?;", nullptr,
+                     {nowDateTimeText(), static_cast<long long>(updateRow)});
+        updateRow = updateRow % 100000 + 997;
+    };
+
+    for (int i = 0; i < 3; ++i) {
+        oneNext(i);
+        oneUpdate();
+    }
+    const int rounds = 60;
+    std::vector<double> nexts, updates;
+    for (int i = 0; i < rounds; ++i) {
+        nexts.push_back(timeOnce([&] { oneNext(i + 3); }));
+        updates.push_back(timeOnce(oneUpdate));
+    }
+
+    // Where the time of a Next goes (reads only, outside a transaction).
+    std::vector<double> score, perDay, choose;
+    for (int i = 0; i < 20; ++i) {
+        score.push_back(timeOnce([] { CountScore(); }));
+        perDay.push_back(timeOnce([] { answersPerDay(std::time(nullptr)); }));
+        bool old = false;
+        const int keep = iOverDo;
+        choose.push_back(timeOnce([&] { getTopItem(iTopItem, old); }));
+        iOverDo = keep;
+    }
+
+    const double next = median(nexts), update = median(updates);
+    std::printf("one Next (record, score, answers per day, history row, choose): median %.3f ms, mean %.3f ms, max %.3f ms\n",
+                next, mean(nexts), *std::max_element(nexts.begin(), nexts.end()));
+    std::printf("one committed single-row UPDATE (reference):                    median %.3f ms, mean %.3f ms\n", update,
+                mean(updates));
+    std::printf("  parts (median, reads only): score %.3f ms, answers per day %.3f ms, choosing %.3f ms\n", median(score),
+                median(perDay), median(choose));
+    std::printf("ratio Next / UPDATE: %.2fx (target <= 3x)%s\n", next / update, errors ? "  [SQL errors occurred]" : "");
+
+    dbDeals.closeDB();
+    if (!scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+    }
+    return errors ? 1 : 0;
+}

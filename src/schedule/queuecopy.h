@@ -1,0 +1,89 @@
+#pragma once
+// An in-memory copy of what the answer arithmetic reads from the whole study
+// database: a few numbers of every sentence (for the queue ranks, the placement
+// rules and the score sums) and the recent dates of the score history (for the
+// answers-per-day windows). With 100,000 sentences each of those is a scan of
+// the table per answer; the copy answers the same questions in microseconds.
+//
+// The copy follows the database through SQLite's update hook, which names
+// every row this connection changes: before each use the changed rows are read
+// again. Whatever the hook cannot account for (another connection's commit, a
+// change the hook does not see, a new connection) drops the copy, and the
+// callers fall back to the statements themselves.
+#include <climits>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace schedule_detail {
+
+constexpr long long kNullInt = LLONG_MIN;  // a NULL integer column
+
+struct SentenceNumbers {
+    long long id = 0;
+    long long isound = kNullInt;
+    long long igansw = kNullInt;
+    long long iplace = kNullInt;
+    long long irng2 = kNullInt;
+    bool hasRgansw = false, hasRvRtn = false;  // false = NULL
+    double rgansw = 0.0, rvRtn = 0.0;
+};
+
+class QueueCopy {
+public:
+    // Brings the sentence part in step with the database (reading it when it
+    // is missing and load is set). False: answer from the database instead.
+    bool sentences(bool load);
+    // The same for the history dates above `lowest` (text comparison).
+    bool history(const std::string& lowest, bool load);
+    // Forgets everything (the next use reads afresh).
+    void drop();
+
+    // ---- sentence questions, valid after sentences() returned true
+    // iplace at 0-based rank k in ascending order; false when there is none.
+    bool placeAtRank(long long k, long long& place) const;
+    // Largest iplace (the last sentence of the queue); false when none.
+    bool lastPlace(long long& place) const;
+    // Ids of the sentences after `top` in id order with the module `isound`
+    // whose rgansw is at least `atLeast` (or within a hair of it: the caller
+    // confirms each in the database), at most `limit` of them.
+    std::vector<long long> laterOfModule(long long isound, double atLeast, long long top, size_t limit) const;
+    // max(iplace) of the sentences before `top` with igansw <= n (and the
+    // module, when isound is not kNullInt); `found` false when the max is NULL.
+    long long maxPlaceBefore(long long isound, bool anyModule, long long n, long long top, bool& found) const;
+    // sum(rgansw), sum(irng_2), sum(rv_rtn) as SQLite adds them (in id order).
+    void sums(double& r, bool& anyR, long long& t, bool& anyT, double& v, bool& anyV) const;
+
+    // ---- history question, valid after history() returned true
+    // Rows with lo < dtdate <= hi (text comparison).
+    long long countDates(const std::string& lo, const std::string& hi) const;
+
+    static QueueCopy& instance();
+    // Off: every question goes to the database (for comparing the two).
+    void setEnabled(bool on) {
+        m_enabled = on;
+        if (!on) drop();
+    }
+
+private:
+    bool syncChanges();
+    bool loadSentences();
+    bool loadHistory(const std::string& lowBound);
+    bool rereadSentence(long long id);
+    bool rereadHistory(long long id);
+
+    bool m_enabled = true;
+    bool m_haveSentences = false;
+    std::vector<SentenceNumbers> m_rows;   // by id
+    std::vector<long long> m_places;       // every iplace, ascending, NULL first
+    bool m_haveHistory = false;
+    std::string m_lowBound;                // dates above this are held
+    std::vector<std::string> m_dates;      // ascending
+    std::vector<std::pair<long long, std::string>> m_dateRows;  // (id, date) by id
+
+    long long m_stampTotal = 0;            // sqlite3_total_changes at the last sync
+    long long m_stampHooks = 0;            // hook calls at the last sync
+    long long m_dataVersion = -1;
+};
+
+}  // namespace schedule_detail
