@@ -10,6 +10,7 @@
 wxIMPLEMENT_APP_NO_MAIN(MainApp);
 
 int main(int argc, char** argv) {
+    gProcessStart = std::chrono::steady_clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     const CommandLine cl = parseCommandLine(args);
     if (cl.importFile) {

@@ -21,6 +21,8 @@
 #include "ui/implm_welcome.h"
 #include "ui/main.h"
 
+std::chrono::steady_clock::time_point gProcessStart = std::chrono::steady_clock::now();
+
 void enterProgramFolder(const char* argv0) {
     // The program's own file, wherever it was started from.
     std::error_code ec;
@@ -118,4 +120,8 @@ void runStartUp(Implm_welcome& splash) {
     pause(20);
     wxMilliSleep(100);
     splash.Destroy();
+    if (bDebug) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gProcessStart);
+        addToLog(0, ("Main window ready after " + std::to_string(ms.count()) + " ms\n").c_str());
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's start-up outside wx's own start: the working directory,
 // the command line, the import mode. main() calls these.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,7 @@ void runStartUp(Implm_welcome& splash);
 // Name of the single-instance lock.
 inline constexpr const char* kInstanceName = "Lexorin_070917";
 inline constexpr const char* kAlreadyRunning = "It seems that program 'Lexorin' is already running.";
+
+// When the process started (set first thing in main); the start-up's length
+// goes to the debug log.
+extern std::chrono::steady_clock::time_point gProcessStart;

@@ -116,12 +116,29 @@ int DbDeals::closeDB() {
 
 bool DbDeals::exec(const char* sql, DbRows* rows, const DbArgs& args) {
     if (rows) rows->clear();
+    if (!rows) return exec(sql, RowVisitor(), args);
+    return exec(
+        sql,
+        [rows](int n, const char* const* names, const char* const* values) {
+            DbRow row;
+            for (int i = 0; i < n; ++i) {
+                if (!values[i]) row[names[i]] = "null";
+                else if (isStoredTextColumn(names[i])) row[names[i]] = cp1251toUtf8(values[i], false);
+                else row[names[i]] = values[i];
+            }
+            rows->push_back(std::move(row));
+        },
+        args);
+}
+
+bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args) {
     if (!m_db) {
         reportError("no database is open");
         return false;
     }
     const char* tail = sql;
     size_t nextArg = 0;
+    std::vector<const char*> names, values;
     while (tail && *tail) {
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(m_db, tail, -1, &st, &tail);
@@ -136,18 +153,22 @@ bool DbDeals::exec(const char* sql, DbRows* rows, const DbArgs& args) {
             sqlite3_finalize(st);
             return false;
         }
+        bool first = true;
+        int n = 0;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!rows) continue;
-            DbRow row;
-            const int n = sqlite3_column_count(st);
-            for (int i = 0; i < n; ++i) {
-                const char* name = sqlite3_column_name(st, i);
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                if (!text) row[name] = "null";
-                else if (isStoredTextColumn(name)) row[name] = cp1251toUtf8(text, false);
-                else row[name] = std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+            if (!visit) continue;
+            if (first) {
+                // Names only after the first step: a statement may be prepared
+                // again there (a bound LIKE pattern), which frees the old names.
+                first = false;
+                n = sqlite3_column_count(st);
+                names.resize(static_cast<size_t>(n));
+                values.resize(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) names[static_cast<size_t>(i)] = sqlite3_column_name(st, i);
             }
-            rows->push_back(std::move(row));
+            for (int i = 0; i < n; ++i)
+                values[static_cast<size_t>(i)] = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            visit(n, names.data(), values.data());
         }
         if (rc != SQLITE_DONE) {
             std::string msg = sqlite3_errmsg(m_db);

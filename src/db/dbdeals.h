@@ -2,6 +2,7 @@
 // The study database: schema, statements, housekeeping and module import.
 // Rows come back as maps from column name to text ("null" for NULL).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -56,6 +57,10 @@ public:
     bool exec(const std::string& sql, DbRows* rows = nullptr, const DbArgs& args = {}) {
         return exec(sql.c_str(), rows, args);
     }
+    // The same, handing each row to visit (column count, names, texts with
+    // nullptr for NULL) instead of collecting maps; for long results.
+    using RowVisitor = std::function<void(int n, const char* const* names, const char* const* values)>;
+    bool exec(const char* sql, const RowVisitor& visit, const DbArgs& args = {});
     // First row's column as int: -1 when there is no row, 0 for null/missing.
     int getInt(const char* sql, const char* column, const DbArgs& args = {});
     // First row's column as float: 0.0 when there is no row.

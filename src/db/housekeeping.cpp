@@ -21,14 +21,20 @@ void DbDeals::clearAnswers() {
 void DbDeals::checkSoundFiles() {
     DbRows rows;
     exec("SELECT * FROM sounds;", &rows);
+    std::vector<long long> gone;
     for (DbRow& row : rows) {
         const std::string path = "Data/" + row["sfname"];
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
             std::fclose(f);
             continue;
         }
-        exec("UPDATE sounds SET isigns=0 WHERE ididnt=?", nullptr, {std::atoll(row["ididnt"].c_str())});
+        if (row["isigns"] != "0") gone.push_back(std::atoll(row["ididnt"].c_str()));
     }
+    if (gone.empty()) return;
+    // One commit for all, not one disk sync per module.
+    exec("BEGIN TRANSACTION;");
+    for (long long id : gone) exec("UPDATE sounds SET isigns=0 WHERE ididnt=?", nullptr, {id});
+    exec("END TRANSACTION;");
 }
 
 void DbDeals::dbMaintenance(int maxTimesPuzzle) {
@@ -75,24 +81,22 @@ void DbDeals::dbMaintenance(int maxTimesPuzzle) {
 void DbDeals::getAnswers(std::vector<ELAnswPnt>* points) {
     if (!points) return;
     points->clear();
-    DbRows rows;
-    exec("SELECT * FROM answcn;", &rows);
-    points->reserve(rows.size());
-    for (DbRow& row : rows) {
+    auto decimal = [](const char* v) {
+        std::string s(v);
+        for (char& c : s)
+            if (c == ',') c = '.';
+        return cToDouble(s.c_str());
+    };
+    exec("SELECT * FROM answcn;", [&](int n, const char* const* names, const char* const* values) {
         ELAnswPnt p;
-        auto value = [&row](const char* col) -> const std::string* {
-            auto it = row.find(col);
-            return it == row.end() || it->second == "null" ? nullptr : &it->second;
-        };
-        auto decimal = [](std::string s) {
-            for (char& c : s)
-                if (c == ',') c = '.';
-            return cToDouble(s.c_str());
-        };
-        if (auto v = value("glrang")) p.dRating = decimal(*v);
-        if (auto v = value("glansn")) p.dAnsPerDay = decimal(*v);
-        if (auto v = value("dtdate")) p.dDay = static_cast<double>(GetTimeFromChar(v->c_str())) / 24 / 60 / 60;
-        if (auto v = value("isentn")) p.iSentN = static_cast<int16_t>(std::atoi(v->c_str()));
+        for (int i = 0; i < n; ++i) {
+            const char* v = values[i];
+            if (!v) continue;
+            if (std::strcmp(names[i], "glrang") == 0) p.dRating = decimal(v);
+            else if (std::strcmp(names[i], "glansn") == 0) p.dAnsPerDay = decimal(v);
+            else if (std::strcmp(names[i], "dtdate") == 0) p.dDay = static_cast<double>(GetTimeFromChar(v)) / 24 / 60 / 60;
+            else if (std::strcmp(names[i], "isentn") == 0) p.iSentN = static_cast<int16_t>(std::atoi(v));
+        }
         points->push_back(p);
-    }
+    });
 }

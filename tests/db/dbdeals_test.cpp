@@ -62,6 +62,10 @@ TEST_F(Db, SingleValueQueries) {
     EXPECT_FLOAT_EQ(db.getFloat("SELECT rgansw FROM items2;", "rgansw"), 0.0f);
     EXPECT_FLOAT_EQ(db.getFloat("SELECT 12.5 AS v;", "v"), 12.5f);
     EXPECT_FLOAT_EQ(db.getFloat("SELECT max(glrang) FROM answcn;", "max(glrang)"), 0.0f);
+    // A bound LIKE pattern makes SQLite prepare the statement again at its
+    // first step; the column names must survive that.
+    db.exec("BEGIN; INSERT INTO sounds (sfname) VALUES ('Lesson10.mp3'); COMMIT;");
+    EXPECT_EQ(db.getInt("SELECT count(*) FROM sounds WHERE sfname LIKE ?;", "count(*)", {std::string("%lesson1%")}), 1);
 }
 
 TEST_F(Db, StoredTextsComeBackAsUtf8WithApostrophes) {

@@ -1,0 +1,112 @@
+// Start-up to the main window shown, with the large study database against an
+// empty one: the same program in the same run. Needs a display (xvfb-run -a).
+//
+//   xvfb-run -a build/bench/startup/bench_startup [runs]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/bigdb.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kBuild = LX_BINARY_DIR;
+const std::string kLog = kBuild + "/lx_log.txt";
+
+std::string readAll(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// One start: the program's own figure from its debug log, in ms; -1 on failure.
+long startOnce(const std::string& db, const fs::path& home) {
+    fs::remove(kLog);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind("HOME=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<std::string> args = {kBuild + "/lexorin", "-debug", "-bname", db};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    long ms = -1;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string log = readAll(kLog);
+        const auto p = log.find("Main window ready after ");
+        if (p != std::string::npos && log.find(" ms", p) != std::string::npos) {
+            ms = std::stol(log.substr(p + 24));
+            break;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return ms;
+}
+
+double median(std::vector<long> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const fs::path work = fs::temp_directory_path() / ("lx-bench-startup-" + std::to_string(getpid()));
+    fs::create_directories(work / "home/config/Lexorin");
+    // No sample module for the empty database: both starts do the same work.
+    // A settled installation: its client id made, the sample module already offered.
+    std::ofstream(work / "home/config/Lexorin/LexorinWx.ini") << "[Common]\nSampleOffered=1\nLXClientID=7EAB10072C05U06001BEEF\n";
+    const std::string big = (work / "big.db").string(), empty = (work / "empty.db").string();
+    BigDbInfo info;
+    if (!makeBigDb(big, BigDbShape{}, &info)) {
+        std::fprintf(stderr, "cannot make the large database: %s\n", info.error.c_str());
+        return 1;
+    }
+    std::printf("large database: %d sentences in %d modules, %d history rows, %d words (made in %.1f s)\n",
+                info.sentences, info.modules, info.historyRows, info.words, info.seconds);
+    std::vector<long> withBig, withEmpty;
+    startOnce(empty, work / "home");  // warm the caches once
+    for (int i = 0; i < runs; ++i) {
+        fs::remove(empty);
+        withEmpty.push_back(startOnce(empty, work / "home"));
+        withBig.push_back(startOnce(big, work / "home"));
+    }
+    fs::remove_all(work);
+    if (std::count(withBig.begin(), withBig.end(), -1) || std::count(withEmpty.begin(), withEmpty.end(), -1)) {
+        std::fprintf(stderr, "a start failed\n");
+        return 1;
+    }
+    const double b = median(withBig), e = median(withEmpty);
+    std::printf("start-up to the main window, median of %d: large database %.0f ms, empty database %.0f ms\n", runs, b, e);
+    std::printf("ratio large/empty: %.2fx (target <= 1.3x)\n", b / e);
+    return 0;
+}
