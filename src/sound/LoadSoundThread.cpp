@@ -1,6 +1,6 @@
-#include <wx/utils.h>
-
 #include "sound/LoadSoundThread.h"
+
+#include <wx/utils.h>
 
 #include "sound/MyPlayer.h"
 

@@ -108,36 +108,97 @@ bool TMyPlayer0802::IsFrameSync(const unsigned char* b) {
     return b[0] == 0xFF && b[1] >= 0xE0 && b[2] >= 0x10 && b[2] <= 0xEF && (b[2] & 0x0C) != 0x0C;
 }
 
-int TMyPlayer0802::FindNextHeader(const unsigned char* data, int length, int p, int f) {
+namespace {
+
+// The searches read 4-byte headers through a source: the bytes in memory, or
+// a file through a window.
+struct MemorySource {
+    const unsigned char* data;
+    const unsigned char* at(long long pos) { return data + pos; }
+};
+
+// A file seen through a buffer that slides along it. Reloads keep some bytes
+// before the asked position, so that the search's look-ahead (at most two
+// frames of 72 KB) and its return to the next candidate stay in the buffer.
+class FileSource {
+public:
+    FileSource(int fd, long long length, unsigned char* buffer, int capacity)
+        : m_fd(fd), m_length(length), m_buf(buffer), m_cap(capacity) {}
+    // 4 bytes at pos; the caller has checked pos + 4 <= length.
+    const unsigned char* at(long long pos) {
+        if (pos < m_base || pos + 4 > m_base + m_len) load(pos);
+        if (pos + 4 > m_base + m_len) return kZero;  // the file shrank meanwhile: no header there
+        return m_buf + (pos - m_base);
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    void load(long long pos) {
+        m_base = std::max(0LL, pos - kBackOff);
+        m_len = 0;
+        const long long want = std::min<long long>(m_cap, m_length - m_base);
+        while (m_len < want) {
+            ssize_t r = ::pread(m_fd, m_buf + m_len, static_cast<size_t>(want - m_len), m_base + m_len);
+            if (r <= 0) break;
+            m_len += r;
+        }
+        if (m_len < want) m_failed = true;
+    }
+    static constexpr long long kBackOff = 160 * 1024;
+    static constexpr unsigned char kZero[4] = {0, 0, 0, 0};
+    int m_fd;
+    long long m_length;
+    unsigned char* m_buf;
+    int m_cap;
+    long long m_base = 0, m_len = 0;
+    bool m_failed = false;
+};
+
+template <class Source>
+long long findNextHeader(Source& src, long long length, long long p, int f) {
     for (int d = 3; d >= -1; --d) {
-        long long x = static_cast<long long>(p) + f + d;
+        const long long x = p + f + d;
         // Only positions after p whose four header bytes lie inside the data.
         if (x <= p || x + 4 > length) continue;
-        if (IsFrameSync(data + x)) return static_cast<int>(x);
+        if (TMyPlayer0802::IsFrameSync(src.at(x))) return x;
     }
     return -1;
 }
 
-bool TMyPlayer0802::findFirstHeaderFromPos(const unsigned char* data, int length, int start, FrameInfo* info) {
-    for (int a = std::max(0, start); a < length - 4; ++a) {
-        if (!IsFrameSync(data + a)) continue;
+template <class Source>
+long long findFirstHeader(Source& src, long long length, long long start, FrameInfo* info) {
+    for (long long a = std::max(0LL, start); a < length - 4; ++a) {
+        const unsigned char* b = src.at(a);
+        if (!TMyPlayer0802::IsFrameSync(b)) continue;
         FrameInfo c;
-        int fc = GetMp3FrameInfo(data + a, &c);
-        if (length < static_cast<long long>(a) + 3LL * fc) return false;
-        int c2 = FindNextHeader(data, length, a, fc);
+        const int fc = TMyPlayer0802::GetMp3FrameInfo(b, &c);
+        if (length < a + 3LL * fc) return -1;
+        const long long c2 = findNextHeader(src, length, a, fc);
         if (c2 >= 0) {
             FrameInfo h2;
-            int f2 = GetMp3FrameInfo(data + c2, &h2);
-            if (length < static_cast<long long>(c2) + 3LL * f2) return false;
-            if (FindNextHeader(data, length, c2, f2) >= 0) {
-                c.iPos = a;
+            const int f2 = TMyPlayer0802::GetMp3FrameInfo(src.at(c2), &h2);
+            if (length < c2 + 3LL * f2) return -1;
+            if (findNextHeader(src, length, c2, f2) >= 0) {
+                c.iPos = static_cast<int32_t>(a);
                 if (info) *info = c;
-                return true;
+                return a;
             }
         }
-        if (!(a + 1 < length - 4000)) return false;
+        if (!(a + 1 < length - 4000)) return -1;
     }
-    return false;
+    return -1;
+}
+
+}  // namespace
+
+int TMyPlayer0802::FindNextHeader(const unsigned char* data, int length, int p, int f) {
+    MemorySource src{data};
+    return static_cast<int>(findNextHeader(src, length, p, f));
+}
+
+bool TMyPlayer0802::findFirstHeaderFromPos(const unsigned char* data, int length, int start, FrameInfo* info) {
+    MemorySource src{data};
+    return findFirstHeader(src, length, start, info) >= 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -149,54 +210,45 @@ TMyPlayer0802::~TMyPlayer0802() {
     Close();
 }
 
+// Reads the file once, front to back, through acInput (which RawDecode only
+// needs later): no copy of the whole recording is made.
 bool TMyPlayer0802::indexFile(int fd, off_t size) {
-    const int n = static_cast<int>(size);
-    pcFileData = static_cast<unsigned char*>(std::malloc(n > 0 ? n : 1));
-    if (!pcFileData) return false;
-    long long got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, pcFileData + got, n - got, got);
-        if (r <= 0) break;
-        got += r;
-    }
-    bool ok = false;
+    const long long n = size;
+    FileSource src(fd, n, acInput, kMp3InputSize);
     FrameInfo first;
-    if (got == n && findFirstHeaderFromPos(pcFileData, n, 0, &first)) {
-        piFrameOfs.clear();
-        int per = first.iFrameSize - 5;
-        if (per > 0) piFrameOfs.reserve(static_cast<size_t>(static_cast<double>(n) / per) + 1);
-        iFirstFrameOfs = first.iPos;
-        iFrameCount = 0;
-        double sum = 0.0;
-        int p = first.iPos;
-        FrameInfo h = first;
-        for (;;) {
-            piFrameOfs.push_back(p);
-            ++iFrameCount;
-            int q = FindNextHeader(pcFileData, n, p, h.iFrameSize);
-            if (q < 0) break;
-            sum += (q - p) * 0.008 / h.iBitRate;
-            if (static_cast<long long>(p) + h.iFrameSize >= n) break;
-            p = q;
-            GetMp3FrameInfo(pcFileData + q, &h);
-        }
-        fFrameDur = static_cast<float>(sum / iFrameCount);
-        if (!(fFrameDur > 0)) fFrameDur = 0.1f;  // a one-frame chain has no measured duration
-        iMaxPcmBytes = clampToInt((sum + fFrameDur) * h.iChannels * h.iSampleRate * 2);
-        if (bDebug) {
-            int last = piFrameOfs.back();
-            if (findFirstHeaderFromPos(pcFileData, n, last + 1, nullptr)) {
-                addToLog(0, "****************************************\n");
-                std::snprintf(lsquery, sizeof lsquery, "something strange at %i %X\n", last, last);
-                addToLog(0, lsquery);
-                addToLog(0, "****************************************\n");
-            }
-        }
-        ok = true;
+    if (findFirstHeader(src, n, 0, &first) < 0) return false;
+    piFrameOfs.clear();
+    const int per = first.iFrameSize - 5;
+    if (per > 0) piFrameOfs.reserve(static_cast<size_t>(static_cast<double>(n) / per) + 1);
+    iFirstFrameOfs = first.iPos;
+    iFrameCount = 0;
+    double sum = 0.0;
+    long long p = first.iPos;
+    FrameInfo h = first;
+    for (;;) {
+        piFrameOfs.push_back(static_cast<int>(p));
+        ++iFrameCount;
+        const long long q = findNextHeader(src, n, p, h.iFrameSize);
+        if (q < 0) break;
+        sum += (q - p) * 0.008 / h.iBitRate;
+        if (p + h.iFrameSize >= n) break;
+        p = q;
+        GetMp3FrameInfo(src.at(q), &h);
     }
-    std::free(pcFileData);
-    pcFileData = nullptr;
-    return ok;
+    fFrameDur = static_cast<float>(sum / iFrameCount);
+    if (!(fFrameDur > 0)) fFrameDur = 0.1f;  // a one-frame chain has no measured duration
+    iMaxPcmBytes = clampToInt((sum + fFrameDur) * h.iChannels * h.iSampleRate * 2);
+    if (bDebug) {
+        const int last = piFrameOfs.back();
+        if (findFirstHeader(src, n, last + 1LL, nullptr) >= 0) {
+            addToLog(0, "****************************************\n");
+            std::snprintf(lsquery, sizeof lsquery, "something strange at %i %X\n", last, last);
+            addToLog(0, lsquery);
+            addToLog(0, "****************************************\n");
+        }
+    }
+    // A file that could not be read to its end is not trusted.
+    return !src.failed();
 }
 
 bool TMyPlayer0802::Open() {
@@ -327,8 +379,6 @@ bool TMyPlayer0802::Close() {
         ::close(m_fd);
         m_fd = -1;
     }
-    std::free(pcFileData);
-    pcFileData = nullptr;
     if (!piFrameOfs.empty() && !m_cache.path.empty()) m_cache.frameOfs.swap(piFrameOfs);
     piFrameOfs.clear();
     iFrameCount = 0;

@@ -62,9 +62,10 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     std::string sFileName;
+    // The raw frames handed to the decoder; while a file is indexed, the
+    // window through which it is read.
     unsigned char acInput[kMp3InputSize];
     mpg123_handle_struct* mpDecoder = nullptr;
-    unsigned char* pcFileData = nullptr;  // the whole file, only while it is indexed
     int iFirstFrameOfs = 0;
     int iStartFrame = 0;
     int iEndFrame = 0;

@@ -1,6 +1,6 @@
-#include <wx/utils.h>
-
 #include "sound/PlaySoundThread.h"
+
+#include <wx/utils.h>
 
 #include <ctime>
 

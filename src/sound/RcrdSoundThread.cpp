@@ -1,6 +1,6 @@
-#include <wx/utils.h>
-
 #include "sound/RcrdSoundThread.h"
+
+#include <wx/utils.h>
 
 #include "sound/AudioOut.h"
 #include "sound/MyPlayer.h"

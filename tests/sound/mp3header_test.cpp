@@ -70,8 +70,9 @@ TEST(Mp3Header, SyncTest) {
 }
 
 // Frames of computed length f placed so that the next header sits at p + f + d.
+// The vector has room to spare: the searches are told the length.
 std::vector<unsigned char> chain(const std::vector<int>& gaps, int total) {
-    std::vector<unsigned char> d(total, 0);
+    std::vector<unsigned char> d(total + 4096, 0);
     int p = 100;
     const unsigned char h[4] = {0xFF, 0xFB, 0x90, 0x64};  // f = 417
     for (size_t i = 0; i <= gaps.size(); ++i) {
@@ -124,7 +125,7 @@ TEST(Mp3Header, FirstFrameNeedsAChainOfThree) {
     EXPECT_EQ(f.iPos, 100);
     // A file too short for three frames of the candidate's length gives up.
     std::vector<unsigned char> shortFile = chain({0, 0}, 100 + 3 * 417 - 1);
-    EXPECT_FALSE(TMyPlayer0802::findFirstHeaderFromPos(shortFile.data(), static_cast<int>(shortFile.size()), 0, &f));
+    EXPECT_FALSE(TMyPlayer0802::findFirstHeaderFromPos(shortFile.data(), 100 + 3 * 417 - 1, 0, &f));
     // Empty and tiny inputs.
     EXPECT_FALSE(TMyPlayer0802::findFirstHeaderFromPos(three.data(), 0, 0, &f));
     EXPECT_FALSE(TMyPlayer0802::findFirstHeaderFromPos(three.data(), 4, 0, &f));

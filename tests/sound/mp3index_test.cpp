@@ -146,6 +146,29 @@ TEST_F(Mp3Files, DecodedSpanIsWhatLibmpg123MakesOfTheSameFrames) {
     }
 }
 
+// Files larger than the reader's window, one with a tag larger than it.
+TEST(Mp3Large, IndexAcrossTheReadingWindow) {
+    ScratchDir dir("lx-mp3l");
+    mp3fx::Options o;
+    o.seconds = 90;
+    o.bitrate = 160;
+    for (int padding : {0, 1200000}) {
+        SCOPED_TRACE(padding);
+        o.id3 = padding > 0;
+        o.id3Padding = padding;
+        mp3fx::Made m;
+        std::string err;
+        ASSERT_TRUE(mp3fx::makeMp3(dir.file("big.mp3"), o, &m, &err)) << err;
+        ASSERT_GT(std::filesystem::file_size(m.path), 2u * kMp3InputSize);
+        TMyPlayer0802 p;
+        p.sFileName = m.path;
+        ASSERT_TRUE(p.Open());
+        EXPECT_EQ(p.iFrameCount, m.lameFrames + 1);
+        EXPECT_EQ(std::vector<long long>(p.piFrameOfs.begin(), p.piFrameOfs.end()), mp3ref::frameOffsets(m.path));
+        p.Close();
+    }
+}
+
 TEST_F(Mp3Files, OutputStopsBeforeTheBufferIsFull) {
     TMyPlayer0802 p;
     p.sFileName = made[0].path;
