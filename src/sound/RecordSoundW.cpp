@@ -20,6 +20,9 @@ int samplesFor(double n) {
 }  // namespace
 
 void InitializeRecordMemory() {
+    // The learner may move on while a recording still runs: the device must
+    // not go on writing into the buffer prepared for the next one.
+    audioOut().stopCapture();
     const WavInfo h = ReadWavHeader(pcSoundPiece.load());
     double seconds = 0.0;  // a buffer without a sound yet counts as none
     if (h.channels > 0 && h.sampleRate > 0) {

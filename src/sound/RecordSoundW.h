@@ -11,8 +11,8 @@ extern unsigned char SoundR[kSoundRSize];
 extern unsigned char* const pcSoundRcrds;  // what the player plays on flag 3: always SoundR
 
 // Prepares SoundR for a new recording: silence as long as the current
-// sentence (pcSoundPiece) plus one second, announced at 22050 Hz. Only when
-// no capture is running.
+// sentence (pcSoundPiece) plus one second, announced at 22050 Hz. A capture
+// still running is ended first.
 void InitializeRecordMemory();
 // Writes the final header (11025 Hz, x + 0.2 s) and starts capturing x
 // seconds into SoundR. False when there is no input device.

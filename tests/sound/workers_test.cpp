@@ -294,4 +294,30 @@ TEST(WorkersSdl, PlayAndRecordForReal) {
     EXPECT_TRUE(std::all_of(SoundR + 44 + 2 * want, SoundR + 44 + h.dataLength, [](unsigned char c) { return c == 0; }));
 }
 
+// Moving on while a recording runs: the capture ends before the buffer is
+// prepared for the next sentence, and nothing more is written into it.
+TEST(WorkersSdl, ResettingTheRecordBufferEndsARunningCapture) {
+    ScratchDir dir("lx-wsdl2");
+    const std::string in = dir.file("in.raw");
+    writeFile(in, std::string(2 * 11025 * 5, '\x22'));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "40", 1);  // about real time: the capture takes seconds
+    std::unique_ptr<AudioOut> previous = setAudioOut(makeSdlAudioOut());
+    sentenceOf(SoundP0, 2.0);
+    pcSoundPiece = SoundP0;
+    InitializeRecordMemory();
+    ASSERT_TRUE(StartRecord(3.0f));
+    ASSERT_TRUE(waitFor([] { return audioOut().capturedSamples() > 0; }));
+    EXPECT_TRUE(audioOut().isCapturing());
+    InitializeRecordMemory();
+    EXPECT_FALSE(audioOut().isCapturing());
+    std::this_thread::sleep_for(200ms);
+    const WavInfo h = ReadWavHeader(SoundR);
+    EXPECT_TRUE(std::all_of(SoundR + 44, SoundR + 44 + h.dataLength, [](unsigned char c) { return c == 0; }));
+    audioOut().shutdown();
+    setAudioOut(std::move(previous));
+}
+
 }  // namespace
