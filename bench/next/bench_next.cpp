@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
     dbDeals.getAnswers(&vcAnswPn);
     fDayToAimPrev = CountDaysLeft();
     std::srand(1);
-    if (!chooseTopAndNext()) {
+    bool chosen = false;
+    const double firstChoice = timeOnce([&] { chosen = chooseTopAndNext(); });
+    if (!chosen) {
         std::fprintf(stderr, "no sentence to learn in %s\n", file.c_str());
         return 1;
     }
@@ -103,6 +105,15 @@ int main(int argc, char** argv) {
         updates.push_back(timeOnce(oneUpdate));
     }
 
+    // The same work with its commit left out (the caller's transaction is
+    // committed outside the timing): what the answer costs besides the disk.
+    std::vector<double> uncommitted;
+    for (int i = 0; i < 20; ++i) {
+        dbDeals.exec("BEGIN;");
+        uncommitted.push_back(timeOnce([&] { oneNext(i); }));
+        dbDeals.exec("COMMIT;");
+    }
+
     // Where the time of a Next goes (reads only, outside a transaction).
     std::vector<double> score, perDay, choose;
     for (int i = 0; i < 20; ++i) {
@@ -119,8 +130,12 @@ int main(int argc, char** argv) {
                 next, mean(nexts), *std::max_element(nexts.begin(), nexts.end()));
     std::printf("one committed single-row UPDATE (reference):                    median %.3f ms, mean %.3f ms\n", update,
                 mean(updates));
+    std::printf("  the Next without its commit: median %.3f ms\n", median(uncommitted));
     std::printf("  parts (median, reads only): score %.3f ms, answers per day %.3f ms, choosing %.3f ms\n", median(score),
                 median(perDay), median(choose));
+    std::printf("  once per run (and after changes made outside the answers): choosing the first sentences and taking "
+                "the queue copy %.1f ms\n",
+                firstChoice);
     std::printf("ratio Next / UPDATE: %.2fx (target <= 3x)%s\n", next / update, errors ? "  [SQL errors occurred]" : "");
 
     dbDeals.closeDB();

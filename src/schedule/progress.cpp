@@ -47,8 +47,13 @@ std::vector<long long> windowCountsFromCopy(const std::vector<std::string>& edge
     for (int j = kSlicesPerWindow; j <= kSlices; ++j) lowest = std::min(lowest, edge[j]);
     auto& copy = schedule_detail::QueueCopy::instance();
     if (!copy.history(lowest, true)) return {};
+    // Window i holds the dates after its start edge up to its end edge.
+    const std::vector<long long> upTo = copy.countUpTo(edge);
     std::vector<long long> counts(kWindows);
-    for (int i = 0; i < kWindows; ++i) counts[i] = copy.countDates(edge[i + kSlicesPerWindow], edge[i]);
+    for (int i = 0; i < kWindows; ++i) {
+        const int start = i + kSlicesPerWindow;
+        counts[i] = edge[start] < edge[i] ? upTo[i] - upTo[start] : 0;
+    }
     return counts;
 }
 
@@ -97,9 +102,6 @@ std::vector<long long> windowCountsOneByOne(const std::vector<std::string>& edge
     return counts;
 }
 
-// SQLite hands a real sum over as text with 15 significant digits.
-float asSqliteSum(double sum) { return static_cast<float>(cToDouble(cFormat("%.15g", sum).c_str())); }
-
 }  // namespace
 
 float CountScore() {
@@ -107,12 +109,12 @@ float CountScore() {
     const float n = static_cast<float>(iItemN);
     auto& copy = schedule_detail::QueueCopy::instance();
     if (copy.sentences(false)) {
-        double r = 0, v = 0;
+        float r = 0, v = 0;
         long long t = 0;
         bool anyR = false, anyT = false, anyV = false;
-        copy.sums(r, anyR, t, anyT, v, anyV);
-        const float sR = anyR ? asSqliteSum(r) : 0.0f;
-        const float sV = anyV ? asSqliteSum(v) : 0.0f;
+        copy.scoreSums(r, anyR, t, anyT, v, anyV);
+        const float sR = anyR ? r : 0.0f;
+        const float sV = anyV ? v : 0.0f;
         return (sR / n) / 3 + (t / 9 / n) / 3 + (sV / n) / 3;
     }
     DbRows rows;
@@ -173,9 +175,10 @@ double CountDaysLeft() {
     if (n == 0) return -1.0;
     const double first = std::trunc(vcAnswPn.front().dDay);
     const int lowest = n - 39999 > 1 ? n - 39999 : 1;
-    std::vector<double> xs, ys;
-    xs.reserve(n);
-    ys.reserve(n);
+    // Kept between calls: the history only grows, one point per answer.
+    static std::vector<double> xs, ys;
+    xs.clear();
+    ys.clear();
     for (int i = n - 1; i >= lowest; --i) {
         xs.push_back(bByDate ? vcAnswPn[i].dDay - first : static_cast<double>(i));
         ys.push_back(vcAnswPn[i].dRating);

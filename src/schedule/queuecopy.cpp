@@ -58,31 +58,72 @@ const std::string& field(const DbRow& row, const char* column) {
     return it == row.end() ? kNull : it->second;
 }
 
-long long intOrNull(const DbRow& row, const char* column) {
-    const std::string& s = field(row, column);
-    return s == "null" ? kNullInt : std::atoll(s.c_str());
-}
+long long intOrNull(const char* v) { return v ? std::atoll(v) : kNullInt; }
 
-// False when the row holds a value of a type the copy does not model.
-bool toNumbers(const DbRow& row, SentenceNumbers& out) {
-    if (field(row, "plain") != "1") return false;
-    out.id = std::atoll(field(row, "ididnt").c_str());
-    out.isound = intOrNull(row, "isound");
-    out.igansw = intOrNull(row, "igansw");
-    out.iplace = intOrNull(row, "iplace");
-    out.irng2 = intOrNull(row, "irng_2");
-    const std::string& r = field(row, "r");
-    out.hasRgansw = r != "null";
-    out.rgansw = out.hasRgansw ? cToDouble(r.c_str()) : 0.0;
-    const std::string& v = field(row, "v");
-    out.hasRvRtn = v != "null";
-    out.rvRtn = out.hasRvRtn ? cToDouble(v.c_str()) : 0.0;
+// One row of kSentenceColumns (texts, nullptr for NULL); false when it holds
+// a value of a type the copy does not model.
+bool toNumbers(int n, const char* const* v, SentenceNumbers& out) {
+    if (n != 8 || !v[0] || !v[7] || std::strcmp(v[7], "1") != 0) return false;
+    out.id = std::atoll(v[0]);
+    out.isound = intOrNull(v[1]);
+    out.igansw = intOrNull(v[2]);
+    out.iplace = intOrNull(v[3]);
+    out.irng2 = intOrNull(v[4]);
+    out.hasRgansw = v[5] != nullptr;
+    out.rgansw = v[5] ? cToDouble(v[5]) : 0.0;
+    out.hasRvRtn = v[6] != nullptr;
+    out.rvRtn = v[6] ? cToDouble(v[6]) : 0.0;
     return true;
 }
 
-bool byId(const SentenceNumbers& a, long long id) { return a.id < id; }
-
 }  // namespace
+
+size_t QueueCopy::Columns::lowerBound(long long key) const {
+    return static_cast<size_t>(std::lower_bound(id.begin(), id.end(), key) - id.begin());
+}
+
+void QueueCopy::Columns::clear() {
+    for (auto* v : {&id, &isound, &igansw, &iplace, &irng2}) v->clear();
+    rgansw.clear();
+    rvRtn.clear();
+    flags.clear();
+}
+
+void QueueCopy::Columns::reserve(size_t n) {
+    for (auto* v : {&id, &isound, &igansw, &iplace, &irng2}) v->reserve(n);
+    rgansw.reserve(n);
+    rvRtn.reserve(n);
+    flags.reserve(n);
+}
+
+void QueueCopy::Columns::insert(size_t at, const SentenceNumbers& s) {
+    id.insert(id.begin() + at, s.id);
+    isound.insert(isound.begin() + at, s.isound);
+    igansw.insert(igansw.begin() + at, s.igansw);
+    iplace.insert(iplace.begin() + at, s.iplace);
+    irng2.insert(irng2.begin() + at, s.irng2);
+    rgansw.insert(rgansw.begin() + at, s.hasRgansw ? s.rgansw : 0.0);
+    rvRtn.insert(rvRtn.begin() + at, s.hasRvRtn ? s.rvRtn : 0.0);
+    flags.insert(flags.begin() + at, static_cast<unsigned char>((s.hasRgansw ? 1 : 0) | (s.hasRvRtn ? 2 : 0)));
+}
+
+void QueueCopy::Columns::set(size_t at, const SentenceNumbers& s) {
+    id[at] = s.id;
+    isound[at] = s.isound;
+    igansw[at] = s.igansw;
+    iplace[at] = s.iplace;
+    irng2[at] = s.irng2;
+    rgansw[at] = s.hasRgansw ? s.rgansw : 0.0;
+    rvRtn[at] = s.hasRvRtn ? s.rvRtn : 0.0;
+    flags[at] = static_cast<unsigned char>((s.hasRgansw ? 1 : 0) | (s.hasRvRtn ? 2 : 0));
+}
+
+void QueueCopy::Columns::erase(size_t at) {
+    for (auto* v : {&id, &isound, &igansw, &iplace, &irng2}) v->erase(v->begin() + at);
+    rgansw.erase(rgansw.begin() + at);
+    rvRtn.erase(rvRtn.begin() + at);
+    flags.erase(flags.begin() + at);
+}
 
 QueueCopy& QueueCopy::instance() {
     static QueueCopy copy;
@@ -181,51 +222,67 @@ bool QueueCopy::history(const std::string& lowest, bool load) {
 }
 
 bool QueueCopy::loadSentences() {
-    DbRows rows;
-    if (!dbDeals.exec(std::string(kSentenceColumns) + "ORDER BY ididnt;", &rows)) return false;
-    std::vector<SentenceNumbers> numbers(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (!toNumbers(rows[i], numbers[i])) return false;
+    Columns numbers;
+    numbers.reserve(m_rows.id.capacity());
+    bool plain = true;
+    const std::string sql = std::string(kSentenceColumns) + "ORDER BY ididnt;";
+    const bool ok = dbDeals.exec(sql.c_str(), DbDeals::RowVisitor([&](int n, const char* const*, const char* const* v) {
+        SentenceNumbers s;
+        if (plain && toNumbers(n, v, s)) numbers.insert(numbers.size(), s);
+        else plain = false;
+    }));
+    if (!ok || !plain) return false;
     m_rows = std::move(numbers);
-    m_places.clear();
-    m_places.reserve(m_rows.size());
-    for (const SentenceNumbers& s : m_rows) m_places.push_back(s.iplace);
+    m_places = m_rows.iplace;
+    restartSums();
     std::sort(m_places.begin(), m_places.end());
     m_haveSentences = true;
     return true;
 }
 
 bool QueueCopy::rereadSentence(long long id) {
-    DbRows rows;
-    if (!dbDeals.exec(std::string(kSentenceColumns) + "WHERE ididnt=?;", &rows, {id})) return false;
-    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), id, byId);
-    const bool present = it != m_rows.end() && it->id == id;
-    if (present) m_places.erase(std::lower_bound(m_places.begin(), m_places.end(), it->iplace));
-    if (rows.empty()) {
-        if (present) m_rows.erase(it);
+    int found = 0;
+    SentenceNumbers s;
+    bool plain = true;
+    const std::string sql = std::string(kSentenceColumns) + "WHERE ididnt=?;";
+    const bool ok = dbDeals.exec(
+        sql.c_str(),
+        DbDeals::RowVisitor([&](int n, const char* const*, const char* const* v) {
+            ++found;
+            plain = plain && toNumbers(n, v, s);
+        }),
+        {id});
+    if (!ok || !plain) return false;
+    const size_t at = m_rows.lowerBound(id);
+    const bool present = at < m_rows.size() && m_rows.id[at] == id;
+    if (present) {
+        m_places.erase(std::lower_bound(m_places.begin(), m_places.end(), m_rows.iplace[at]));
+        changeSums(at, -1);
+    }
+    if (found == 0) {
+        if (present) m_rows.erase(at);
         return true;
     }
-    SentenceNumbers s;
-    if (!toNumbers(rows.front(), s)) return false;
-    if (present) *it = s;
-    else m_rows.insert(it, s);
+    if (present) m_rows.set(at, s);
+    else m_rows.insert(at, s);
+    changeSums(at, +1);
     m_places.insert(std::upper_bound(m_places.begin(), m_places.end(), s.iplace), s.iplace);
     return true;
 }
 
 bool QueueCopy::loadHistory(const std::string& lowBound) {
-    DbRows rows;
-    if (!dbDeals.exec("SELECT ididnt, dtdate FROM answcn WHERE dtdate>? AND typeof(dtdate)='text' ORDER BY ididnt;", &rows,
-                      {lowBound}))
-        return false;
-    m_dateRows.clear();
+    std::vector<std::pair<long long, std::string>> dateRows;
+    const bool ok = dbDeals.exec(
+        "SELECT ididnt, dtdate FROM answcn WHERE dtdate>? AND typeof(dtdate)='text' ORDER BY ididnt;",
+        DbDeals::RowVisitor([&](int n, const char* const*, const char* const* v) {
+            if (n == 2 && v[0] && v[1]) dateRows.emplace_back(std::atoll(v[0]), v[1]);
+        }),
+        {lowBound});
+    if (!ok) return false;
+    m_dateRows = std::move(dateRows);
     m_dates.clear();
-    m_dateRows.reserve(rows.size());
-    m_dates.reserve(rows.size() + 64);
-    for (DbRow& r : rows) {
-        m_dateRows.emplace_back(std::atoll(field(r, "ididnt").c_str()), field(r, "dtdate"));
-        m_dates.push_back(m_dateRows.back().second);
-    }
+    m_dates.reserve(m_dateRows.size() + 64);
+    for (const auto& r : m_dateRows) m_dates.push_back(r.second);
     std::sort(m_dates.begin(), m_dates.end());
     m_lowBound = lowBound;
     m_haveHistory = true;
@@ -269,9 +326,9 @@ std::vector<long long> QueueCopy::laterOfModule(long long isound, double atLeast
     std::vector<long long> ids;
     if (isound == kNullInt) return ids;
     const double slack = 1e-9 * std::max(1.0, std::fabs(atLeast));
-    for (auto it = std::lower_bound(m_rows.begin(), m_rows.end(), top + 1, byId); it != m_rows.end(); ++it) {
-        if (it->isound != isound || !it->hasRgansw || it->rgansw < atLeast - slack) continue;
-        ids.push_back(it->id);
+    for (size_t i = m_rows.lowerBound(top + 1); i < m_rows.size(); ++i) {
+        if (m_rows.isound[i] != isound || !(m_rows.flags[i] & 1) || m_rows.rgansw[i] < atLeast - slack) continue;
+        ids.push_back(m_rows.id[i]);
         if (ids.size() >= limit) break;
     }
     return ids;
@@ -281,40 +338,163 @@ long long QueueCopy::maxPlaceBefore(long long isound, bool anyModule, long long 
     found = false;
     long long best = 0;
     if (!anyModule && isound == kNullInt) return 0;
-    const auto end = std::lower_bound(m_rows.begin(), m_rows.end(), top, byId);
-    for (auto it = m_rows.begin(); it != end; ++it) {
-        if (it->igansw == kNullInt || it->igansw > n || it->iplace == kNullInt) continue;
-        if (!anyModule && it->isound != isound) continue;
-        if (!found || it->iplace > best) best = it->iplace;
+    const size_t end = m_rows.lowerBound(top);
+    for (size_t i = 0; i < end; ++i) {
+        const long long g = m_rows.igansw[i], place = m_rows.iplace[i];
+        if (g == kNullInt || g > n || place == kNullInt) continue;
+        if (!anyModule && m_rows.isound[i] != isound) continue;
+        if (!found || place > best) best = place;
         found = true;
     }
     return best;
 }
 
 void QueueCopy::sums(double& r, bool& anyR, long long& t, bool& anyT, double& v, bool& anyV) const {
+    // In id order, one addition after the other, as SQLite's sum() does.
     r = 0.0;
     v = 0.0;
     t = 0;
-    anyR = anyT = anyV = false;
-    for (const SentenceNumbers& s : m_rows) {
-        if (s.hasRgansw) {
-            r += s.rgansw;
-            anyR = true;
+    unsigned char seen = 0;
+    const size_t n = m_rows.size();
+    const double* rs = m_rows.rgansw.data();
+    const double* vs = m_rows.rvRtn.data();
+    const unsigned char* fs = m_rows.flags.data();
+    for (size_t i = 0; i < n; ++i) {
+        r += rs[i];
+        v += vs[i];
+        seen |= fs[i];
+    }
+    anyT = false;
+    for (long long x : m_rows.irng2) {
+        if (x == kNullInt) continue;
+        t += x;
+        anyT = true;
+    }
+    anyR = seen & 1;
+    anyV = seen & 2;
+}
+
+
+}  // namespace schedule_detail
+
+namespace schedule_detail {
+
+std::vector<long long> QueueCopy::countUpTo(const std::vector<std::string>& edges) const {
+    std::vector<long long> counts(edges.size());
+    for (size_t j = 0; j < edges.size(); ++j)
+        counts[j] = std::upper_bound(m_dates.begin(), m_dates.end(), edges[j]) - m_dates.begin();
+    return counts;
+}
+
+}  // namespace schedule_detail
+
+namespace schedule_detail {
+
+namespace {
+
+constexpr double kUnit = 1.1102230246251565e-16;  // 2^-53, the rounding unit of a double
+
+// How far adding n numbers one after the other can end from their exact sum,
+// per unit of the sum of their magnitudes.
+double foldError(size_t n) {
+    const double nu = static_cast<double>(n) * kUnit;
+    return nu < 0.5 ? nu / (1 - nu) : 1.0;
+}
+
+// A real sum as the score reads it: SQLite's text of it, in single precision.
+float asRead(double sum) { return static_cast<float>(cToDouble(cFormat("%.15g", sum).c_str())); }
+
+}  // namespace
+
+void QueueCopy::RunningSum::change(bool hadOld, double oldX, bool hasNew, double newX) {
+    // Each addition or subtraction rounds by at most one unit of its result.
+    if (hadOld) {
+        value -= oldX;
+        error += kUnit * std::fabs(value);
+        magnitude -= std::fabs(oldX);
+        --count;
+    }
+    if (hasNew) {
+        value += newX;
+        error += kUnit * std::fabs(value);
+        magnitude += std::fabs(newX);
+        ++count;
+    }
+    magnitude *= 1 + 4 * kUnit;  // kept an upper bound despite its own rounding
+}
+
+void QueueCopy::restartSums() {
+    double r = 0, v = 0;
+    long long t = 0;
+    bool anyR = false, anyT = false, anyV = false;
+    sums(r, anyR, t, anyT, v, anyV);
+    m_sumR = RunningSum{};
+    m_sumV = RunningSum{};
+    m_sumR.value = r;
+    m_sumV.value = v;
+    m_sumT = t;
+    m_countT = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.flags[i] & 1) {
+            m_sumR.magnitude += std::fabs(m_rows.rgansw[i]);
+            ++m_sumR.count;
         }
-        if (s.irng2 != kNullInt) {
-            t += s.irng2;
-            anyT = true;
+        if (m_rows.flags[i] & 2) {
+            m_sumV.magnitude += std::fabs(m_rows.rvRtn[i]);
+            ++m_sumV.count;
         }
-        if (s.hasRvRtn) {
-            v += s.rvRtn;
-            anyV = true;
+        if (m_rows.irng2[i] != kNullInt) ++m_countT;
+    }
+    // The magnitudes themselves were added with rounding; the fold is as far
+    // from the exact sums as a fold can be.
+    const double slack = 1 + 2 * foldError(m_rows.size());
+    m_sumR.magnitude *= slack;
+    m_sumV.magnitude *= slack;
+    m_sumR.error = foldError(m_rows.size()) * m_sumR.magnitude;
+    m_sumV.error = foldError(m_rows.size()) * m_sumV.magnitude;
+}
+
+void QueueCopy::changeSums(size_t at, int sign) {
+    const bool hasR = m_rows.flags[at] & 1, hasV = m_rows.flags[at] & 2;
+    const bool hasT = m_rows.irng2[at] != kNullInt;
+    if (sign < 0) {
+        m_sumR.change(hasR, m_rows.rgansw[at], false, 0.0);
+        m_sumV.change(hasV, m_rows.rvRtn[at], false, 0.0);
+        if (hasT) {
+            m_sumT -= m_rows.irng2[at];
+            --m_countT;
+        }
+    } else {
+        m_sumR.change(false, 0.0, hasR, m_rows.rgansw[at]);
+        m_sumV.change(false, 0.0, hasV, m_rows.rvRtn[at]);
+        if (hasT) {
+            m_sumT += m_rows.irng2[at];
+            ++m_countT;
         }
     }
 }
 
-long long QueueCopy::countDates(const std::string& lo, const std::string& hi) const {
-    if (!(lo < hi)) return 0;
-    return std::upper_bound(m_dates.begin(), m_dates.end(), hi) - std::upper_bound(m_dates.begin(), m_dates.end(), lo);
+void QueueCopy::scoreSums(float& r, bool& anyR, long long& t, bool& anyT, float& v, bool& anyV) {
+    // SQLite adds the rows in id order; the running sum differs from the
+    // exact sum by at most its error, and such a fold by at most the fold
+    // error of the current rows. The score reads
+    // the sum through steps that never reverse an order, so when both ends
+    // of that interval read the same, the fold reads so too.
+    auto sure = [this](const RunningSum& s, float& out) {
+        const double bound = s.error + foldError(m_rows.size()) * s.magnitude;
+        const float lo = asRead(s.value - bound), hi = asRead(s.value + bound);
+        out = lo;
+        return lo == hi;
+    };
+    if (!sure(m_sumR, r) || !sure(m_sumV, v)) {
+        restartSums();
+        r = asRead(m_sumR.value);
+        v = asRead(m_sumV.value);
+    }
+    anyR = m_sumR.count > 0;
+    anyV = m_sumV.count > 0;
+    t = m_sumT;
+    anyT = m_countT > 0;
 }
 
 }  // namespace schedule_detail

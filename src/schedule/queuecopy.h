@@ -53,10 +53,15 @@ public:
     long long maxPlaceBefore(long long isound, bool anyModule, long long n, long long top, bool& found) const;
     // sum(rgansw), sum(irng_2), sum(rv_rtn) as SQLite adds them (in id order).
     void sums(double& r, bool& anyR, long long& t, bool& anyT, double& v, bool& anyV) const;
+    // The two real sums as the score reads them from SQLite's text (15
+    // significant digits, then single precision), and the typing sum; without
+    // adding all rows again when the running sums tell the result for sure.
+    void scoreSums(float& r, bool& anyR, long long& t, bool& anyT, float& v, bool& anyV);
 
     // ---- history question, valid after history() returned true
-    // Rows with lo < dtdate <= hi (text comparison).
-    long long countDates(const std::string& lo, const std::string& hi) const;
+    // Rows with dtdate <= edge, for each edge (so a window between two edges
+    // holds the difference).
+    std::vector<long long> countUpTo(const std::vector<std::string>& edges) const;
 
     static QueueCopy& instance();
     // Off: every question goes to the database (for comparing the two).
@@ -72,9 +77,37 @@ private:
     bool rereadSentence(long long id);
     bool rereadHistory(long long id);
 
+    // The sentences' numbers by id, column by column: the sums and the scans
+    // read only the columns they need. NULL reals are held as 0.0 (adding
+    // them changes no sum) with a flag.
+    struct Columns {
+        std::vector<long long> id, isound, igansw, iplace, irng2;
+        std::vector<double> rgansw, rvRtn;
+        std::vector<unsigned char> flags;  // 1: rgansw not NULL, 2: rv_rtn not NULL
+        size_t size() const { return id.size(); }
+        size_t lowerBound(long long key) const;  // first index with id >= key
+        void clear();
+        void reserve(size_t n);
+        void insert(size_t at, const SentenceNumbers& s);
+        void set(size_t at, const SentenceNumbers& s);
+        void erase(size_t at);
+    };
+
+    // Running sums kept up to date with every row read again, and bounds on
+    // how far they can be from the exact sums.
+    struct RunningSum {
+        double value = 0, error = 0, magnitude = 0;  // sum, |sum - exact|, sum of |x|
+        long long count = 0;                          // values that are not NULL
+        void change(bool hadOld, double oldX, bool hasNew, double newX);
+    };
+    void restartSums();
+    void changeSums(size_t at, int sign);  // take row `at` out (-1) or in (+1)
+
     bool m_enabled = true;
     bool m_haveSentences = false;
-    std::vector<SentenceNumbers> m_rows;   // by id
+    Columns m_rows;
+    RunningSum m_sumR, m_sumV;
+    long long m_sumT = 0, m_countT = 0;
     std::vector<long long> m_places;       // every iplace, ascending, NULL first
     bool m_haveHistory = false;
     std::string m_lowBound;                // dates above this are held

@@ -167,24 +167,24 @@ int puzzleAnswer(const DbRow& row, bool revealed, const SentenceFacts& facts, co
             const int v = placeAtRank(queueRank(r), nullptr, copy);
             const int own = rowInt(row, "iplace");
             const int c = v > own + 19 ? v : v + 20;
-            trace(cFormat("0: %i %f \n", igansw, r));
-            trace(cFormat("0: %i\n", c));
+            if (bDebug) trace(cFormat("0: %i %f \n", igansw, r));
+            if (bDebug) trace(cFormat("0: %i\n", c));
             const std::string& isound = rowText(row, "isound");
             const int a = laterOfModulePlace(isound, r, copy);
-            trace(cFormat("1: %i\n", a));
+            if (bDebug) trace(cFormat("1: %i\n", a));
             if (a >= 0) {
                 place = a;
             } else {
                 const int b = earlierMaxPlace(&isound, n, copy);
-                trace(cFormat("2: %i\n", b));
+                if (bDebug) trace(cFormat("2: %i\n", b));
                 if (b > 0) {
                     place = b;
                 } else {
                     const int m3 = earlierMaxPlace(nullptr, n, copy);
-                    trace(cFormat("3: %i\n", m3));
+                    if (bDebug) trace(cFormat("3: %i\n", m3));
                     if (c > m3) {
                         place = c;
-                        trace(cFormat("4: %i\n", c));
+                        if (bDebug) trace(cFormat("4: %i\n", c));
                     } else {
                         place = m3;
                     }

@@ -233,3 +233,34 @@ TEST(RatingLabel, Texts) {
     bDebug = false;
     bByDate = false;
 }
+
+// The copy keeps running sums instead of adding every sentence for every
+// answer; the score must still read exactly as from SQLite's own sums.
+TEST_F(ScheduleDb, ScoreFromRunningSumsMatchesSqlitesSums) {
+    addModule();
+    std::srand(5);
+    auto odd = [] { return 100.0 * std::rand() / RAND_MAX / 7 * (std::rand() % 8); };
+    dbDeals.exec("BEGIN;");
+    for (int i = 0; i < 3000; ++i) add({.irng2 = std::rand() % 901, .rgansw = odd(), .rv = odd()});
+    dbDeals.exec("END;");
+    auto& copy = schedule_detail::QueueCopy::instance();
+    ASSERT_TRUE(copy.sentences(true));
+    auto fromSqlite = [this] {
+        DbRows rows;
+        dbDeals.exec("SELECT sum(rgansw), sum(irng_2), sum(rv_rtn) FROM items2;", &rows);
+        const float n = static_cast<float>(iItemN);
+        const float r = static_cast<float>(cToDouble(rows[0]["sum(rgansw)"].c_str()));
+        const long long t = std::atoll(rows[0]["sum(irng_2)"].c_str());
+        const float v = static_cast<float>(cToDouble(rows[0]["sum(rv_rtn)"].c_str()));
+        return (r / n) / 3 + (t / 9 / n) / 3 + (v / n) / 3;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const long long id = 1 + std::rand() % 3000;
+        if (step % 50 == 49) dbDeals.exec("UPDATE items2 SET rgansw=NULL WHERE ididnt=?;", nullptr, {id});
+        else
+            dbDeals.exec("UPDATE items2 SET rgansw=?, rv_rtn=?, irng_2=? WHERE ididnt=?;", nullptr,
+                         {odd(), odd(), (long long)(std::rand() % 901), id});
+        ASSERT_TRUE(copy.sentences(false));
+        ASSERT_EQ(CountScore(), fromSqlite()) << "step " << step;
+    }
+}
