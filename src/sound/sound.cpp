@@ -84,6 +84,12 @@ void PrepareSentenceSounds(int topItem, int nextItem) {
     InitializeRecordMemory();
 }
 
+size_t SoundImageCapacity(const unsigned char* image) {
+    if (image == SoundP0 || image == SoundP1 || image == SoundBody) return kSoundBufSize;
+    if (image == SoundR) return kSoundRSize;
+    return kWavHeaderSize;
+}
+
 void StopSound() {
     audioOut().stop();
 }

@@ -2,6 +2,7 @@
 // The sound room as the windows use it: the workers' start and end, the
 // commands the GUI gives them, and the state of the Learn page's sound buttons.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 
 #include "sound/AudioOut.h"
@@ -40,6 +41,9 @@ int MakeSoundLocked(unsigned char* target, int id);
 void PrepareSentenceSounds(int topItem, int nextItem);
 // Stops any sound being played.
 void StopSound();
+// The size of the buffer an image lives in (SoundP0, SoundP1, SoundBody or
+// SoundR; 44 for anything else), for SoundGraphLines and AudioOut::play.
+size_t SoundImageCapacity(const unsigned char* image);
 // Moving to the next sentence: stop the sound, make the prepared buffer the
 // current one (topItem is the sentence now on top), tell the loader to refill
 // the other one, restart the loop's playing if it is on, reset the recording.
