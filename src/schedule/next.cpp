@@ -16,8 +16,8 @@ NextResult recordNextAnswer(Exercise kind, bool revealed, const SentenceFacts& f
     iNowDT = now;
     // One commit for all the writes of the answer; inside an outer
     // transaction the caller's commit covers them.
-    const bool ownTransaction = dbDeals.handle() && sqlite3_get_autocommit(dbDeals.handle());
-    if (ownTransaction) dbDeals.exec("BEGIN EXCLUSIVE TRANSACTION;");
+    const bool ownTransaction = dbDeals.handle() && sqlite3_get_autocommit(dbDeals.handle()) &&
+                                dbDeals.exec("BEGIN EXCLUSIVE TRANSACTION;");
 
     auto& queue = schedule_detail::QueueCopy::instance();
     const schedule_detail::QueueCopy* copy = queue.sentences(true) ? &queue : nullptr;

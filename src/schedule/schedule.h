@@ -66,7 +66,8 @@ long long dueInterval(float p);
 // What the sentence model knows about the sentence just answered. The puzzle
 // needs the typing rating and the lowest word rating for a sentence's first
 // answer; the typing exercise hands over its rating after the answer and the
-// rebuilt typing record (see applyTypingAnswer in the puzzle room's wrapper).
+// rebuilt typing record. puzzleFacts and typingFacts below fill it from a
+// sentence model.
 struct SentenceFacts {
     float typingRating = 8.0f;  // getInpRating(iMaxWordInput)
     int minStatRating = 9999;   // getMinStatRating()
@@ -121,7 +122,8 @@ struct NextResult {
 // The database work of one Next: records the answer to iTopItem, moves the next
 // item to the top and chooses a new next, recomputes the score, writes the
 // history row and point and the trend; clears bDone and bHaveBeenAns. The
-// writes go in one transaction. The window does the rest (controls, sound).
+// writes go in one transaction. The caller checks bDone first and does the
+// rest (controls, sound).
 NextResult recordNextAnswer(Exercise kind, bool revealed, const SentenceFacts& facts, time_t now);
 NextResult recordNextAnswer(Exercise kind, bool revealed, const SentenceFacts& facts);
 // The Next of the learning page, with the sentence on the board: a voice
