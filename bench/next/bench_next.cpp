@@ -1,8 +1,10 @@
 // The database work of one "Next sentence" on the large synthetic database,
 // against one committed single-row UPDATE on the same file in the same run.
 //
-//   bench_next [database]   (without a file a fresh synthetic one is made in
-//                            the temp folder and removed at the end)
+//   bench_next [--statements] [database]
+//     without a file a fresh synthetic one is made in the temp folder and
+//     removed at the end; --statements answers every question with its SQL
+//     statement instead of the in-memory queue copy (for comparison)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "common/bigdb.h"
+#include "schedule/queuecopy.h"
 #include "schedule/schedule.h"
 #include "text/efunctions.h"
 #include "text/message.h"
@@ -49,10 +52,17 @@ int main(int argc, char** argv) {
         if (++errors <= 5) std::fprintf(stderr, "%s %s\n", caption.c_str(), text.c_str());
     });
 
+    int arg = 1;
+    const bool statements = argc > arg && std::string(argv[arg]) == "--statements";
+    if (statements) {
+        ++arg;
+        schedule_detail::QueueCopy::instance().setEnabled(false);
+        std::printf("every question answered by its SQL statement (no queue copy)\n");
+    }
     std::filesystem::path scratch;
     std::string file;
-    if (argc > 1) {
-        file = argv[1];
+    if (argc > arg) {
+        file = argv[arg];
     } else {
         scratch = std::filesystem::temp_directory_path() / ("lx-bench-next-" + std::to_string(::getpid()));
         std::filesystem::create_directories(scratch);
