@@ -6,8 +6,22 @@
 
 namespace {
 
+// A picture button with a thin frame: with the desktop theme's wide padding
+// the Learn page's row of eleven buttons would not fit in the window.
+class PictureButton : public wxBitmapButton {
+public:
+    PictureButton(wxWindow* parent, const wxBitmap& picture)
+        : wxBitmapButton(parent, wxID_ANY, picture, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW) {
+#ifdef __WXGTK3__
+        GTKApplyCssStyle("*{padding:2px}");
+        InvalidateBestSize();
+        SetInitialSize();
+#endif
+    }
+};
+
 wxBitmapButton* bitmapButton(wxWindow* parent, const char* picture, const wxString& tip) {
-    auto* b = new wxBitmapButton(parent, wxID_ANY, lxBitmap(picture), wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW);
+    auto* b = new PictureButton(parent, lxBitmap(picture));
     b->SetToolTip(tip);
     return b;
 }
@@ -120,7 +134,7 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     // ---- List ----
     pnlList = new wxPanel(nbPages, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     auto* listSizer = new wxBoxSizer(wxVERTICAL);
-    grdList = new wxGrid(pnlList, wxID_ANY);
+    grdList = new wxGrid(pnlList, wxID_ANY, wxDefaultPosition, wxSize(600, 400));  // see htmlAbout
     grdList->CreateGrid(4, 1, wxGrid::wxGridSelectCells);
     grdList->EnableEditing(false);
     grdList->EnableGridLines(true);
@@ -279,7 +293,9 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     // ---- About ----
     pnlAbout = new wxPanel(nbPages, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     auto* aboutSizer = new wxBoxSizer(wxVERTICAL);
-    htmlAbout = new wxHtmlWindow(pnlAbout, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO);
+    // A start size of its own (as the List grid): laid out in a hidden page
+    // at the toolkit's tiny default size, its scroll bars get a negative width.
+    htmlAbout = new wxHtmlWindow(pnlAbout, wxID_ANY, wxDefaultPosition, wxSize(600, 400), wxHW_SCROLLBAR_AUTO);
     aboutSizer->Add(htmlAbout, 1, wxEXPAND | wxALL, 5);
     pnlAbout->SetSizer(aboutSizer);
     nbPages->AddPage(pnlAbout, _("About"), false);
