@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "ui/gridtable.h"
 #include "ui/resources.h"
 
 namespace {
@@ -28,7 +29,7 @@ wxBitmapButton* bitmapButton(wxWindow* parent, const char* picture, const wxStri
 
 // The look shared by the one-column lists of the Statistic and Setting pages.
 void setUpListGrid(wxGrid* g, const wxString& columnLabel, const wxFont& labelFont) {
-    g->CreateGrid(1, 1);
+    g->SetTable(new RowCountTable(1, 1), true);
     g->EnableEditing(false);
     g->EnableGridLines(true);
     g->EnableDragGridSize(false);
@@ -135,7 +136,7 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     pnlList = new wxPanel(nbPages, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     auto* listSizer = new wxBoxSizer(wxVERTICAL);
     grdList = new wxGrid(pnlList, wxID_ANY, wxDefaultPosition, wxSize(600, 400));  // see htmlAbout
-    grdList->CreateGrid(4, 1, wxGrid::wxGridSelectCells);
+    grdList->SetTable(new RowCountTable(4, 1), true, wxGrid::wxGridSelectCells);
     grdList->EnableEditing(false);
     grdList->EnableGridLines(true);
     grdList->EnableDragGridSize(false);
