@@ -167,9 +167,8 @@ void MainDialog::makeSurfaces() {
 }
 
 void MainDialog::sizeGrids() {
-    if (grdList->GetNumberRows() > 0) grdList->DeleteRows(0, grdList->GetNumberRows());
     grdList->SetDefaultRowSize(50);
-    if (iItemN > 0) grdList->AppendRows(iItemN);
+    resizeRows(grdList, iItemN);
 
     iWordsStN = countRows("SELECT count(*) FROM wrdstt;");
     resizeRows(grdWrdsStat, iWordsStN);
