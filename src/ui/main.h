@@ -63,6 +63,11 @@ protected:
     void StopRepeatLoop();     // end the automatic repeat of the sentence sound
     void ShowRating();         // the rating label at start
 
+    // Seams between the learning loop and the sound: the learning side calls
+    // them, the sound side implements them (main_sound.cpp).
+    void SwapSoundsOnNext();   // after Next: the prepared sound becomes current, the loader prepares the new next one
+    void ShowRecordingView();  // the board of a sentence in recording mode (level graphs)
+
 private:
     void makeSurfaces();
     void sizeGrids();

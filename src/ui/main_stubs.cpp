@@ -25,3 +25,7 @@ void MainDialog::StopWorkers() {}
 void MainDialog::PrepareSounds() {}
 
 void MainDialog::LoadHistory() {}
+
+void MainDialog::SwapSoundsOnNext() {}
+
+void MainDialog::ShowRecordingView() {}
