@@ -2,6 +2,7 @@
 // The main window: the learning page and the six other pages.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/dcmemory.h>
 #include <wx/timer.h>
@@ -18,6 +19,10 @@ public:
     // ratings of every sentence.
     void SetParameters();
     void GetParameters();
+
+    // Imports a module file (.txt or .zip) as the "Add module" button does and
+    // updates the lists; the import's result.
+    int addModuleFrom(const std::string& path);
 
     // Puts iTopItem on the board.
     void ShowTopItem();
@@ -47,6 +52,7 @@ protected:
     void pnlWordsPaint(wxPaintEvent& event) override;
     void ChcSndPauseClick(wxCommandEvent& event) override;
     void onRecModeChanged(wxCommandEvent& event) override;
+    void onAddMdlAddEvent(wxCommandEvent& event) override;
 
     // Ticks of both timers.
     void OnProgressTimer(wxTimerEvent& event);
