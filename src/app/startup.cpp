@@ -14,6 +14,7 @@
 #include "app/signals.h"
 #include "db/dbdeals.h"
 #include "db/modulezip.h"
+#include "schedule/schedule.h"
 #include "text/log.h"
 #include "text/message.h"
 #include "text/settings.h"
@@ -120,6 +121,7 @@ void runStartUp(Implm_welcome& splash) {
     pause(20);
     wxMilliSleep(100);
     splash.Destroy();
+    wxTheApp->CallAfter([] { preloadQueue(); });
     if (bDebug) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gProcessStart);
         addToLog(0, ("Main window ready after " + std::to_string(ms.count()) + " ms\n").c_str());

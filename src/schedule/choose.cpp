@@ -92,10 +92,9 @@ int getTopItem(int exclude, bool& isOld, time_t now) {
         exclude);
 }
 
+void preloadQueue() { schedule_detail::QueueCopy::instance().sentences(true); }
+
 bool chooseTopAndNext() {
-    // Every answer reads the whole queue: take its copy now, while the page is
-    // being set up, rather than at the first answer.
-    schedule_detail::QueueCopy::instance().sentences(true);
     iTopItem = getTopItem(-1, bTopIsTheOld);
     iNxtItem = getTopItem(iTopItem, bNxtIsTheOld);
     return iTopItem >= 0;

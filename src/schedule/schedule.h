@@ -45,6 +45,9 @@ inline constexpr const char* kNoLessonsCaption = "Ooops....";
 // Chooses the top and the next item afresh (start, module changes, recording
 // mode switch). False when there is no sentence: show kNoLessonsText.
 bool chooseTopAndNext();
+// Every answer reads the whole queue; the window takes its copy once it is on
+// screen (a few hundred ms on 100,000 sentences) rather than at the first answer.
+void preloadQueue();
 // Reads the top item's row into vcTopItem. False (and vcTopItem empty) when
 // iTopItem is -1 or its row has gone: the window treats both as "no lessons".
 bool loadTopItem();
