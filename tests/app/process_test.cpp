@@ -102,10 +102,14 @@ bool waitUntilStarted(Lexorin& p, const ScratchDir& home, const std::string& db)
 TEST(Process, StartsUpAndClosesOnSigtermSavingTheSettings) {
     ScratchDir home;
     const std::string db = home.file("other.db");
-    Lexorin p(home, {"-bname", db});
+    const std::string log = std::string(LX_BINARY_DIR) + "/lx_log.txt";  // beside the program
+    std::filesystem::remove(log);
+    Lexorin p(home, {"-debug", "-bname", db});
     ASSERT_TRUE(waitUntilStarted(p, home, db));
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait(), 0);
+    EXPECT_NE(readFile(log).find("Main window ready after "), std::string::npos);
+    std::filesystem::remove(log);
     const std::string ini = readFile(home.file("config/Lexorin/LexorinWx.ini"));
     for (const char* key : {"LXClientID=", "Left=", "ImgHeight=", "AddSTime=3000", "AdjustSLevel="})
         EXPECT_NE(ini.find(key), std::string::npos) << key;
