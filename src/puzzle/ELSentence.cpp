@@ -9,23 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "text/codepage.h"
+
 ELSentence sentence;
 
 namespace {
-// Bytes of the UTF-8 character at s[i]; a byte that starts no well-formed
-// character is a piece of its own.
-size_t utf8CharLength(std::string_view s, size_t i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    size_t len = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) len = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) len = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) len = 4;
-    if (i + len > s.size()) return 1;
-    for (size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-    return len;
-}
-
 // Words in sentence order, cut from the end at the last space as the
 // sentence has always been read: a space at the very start stays on the
 // first word, and two spaces in a row leave an empty word between them.

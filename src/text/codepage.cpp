@@ -67,6 +67,18 @@ std::string cp1251toUtf8(std::string_view s, bool keepMarker) {
     return out;
 }
 
+size_t utf8CharLength(std::string_view s, size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    size_t len = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) len = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) len = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) len = 4;
+    if (i + len > s.size()) return 1;
+    for (size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return len;
+}
+
 void cutUtf8(std::string& s, size_t maxBytes) {
     if (s.size() <= maxBytes) return;
     size_t end = maxBytes;

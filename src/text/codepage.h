@@ -12,5 +12,8 @@ std::string cp2utf(std::string_view s);
 // UTF-8 text unchanged, Windows-1251 converted; then, unless keepMarker, every
 // "#*#" (the stored form of an apostrophe) becomes an apostrophe.
 std::string cp1251toUtf8(std::string_view s, bool keepMarker);
+// Bytes of the UTF-8 character at s[i]; a byte that starts no well-formed
+// character (a Windows-1251 letter, a stray byte) is a piece of its own.
+size_t utf8CharLength(std::string_view s, size_t i);
 // Cuts s to at most maxBytes without splitting a UTF-8 character.
 void cutUtf8(std::string& s, size_t maxBytes);

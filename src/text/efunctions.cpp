@@ -3,22 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-// Bytes of the UTF-8 character at s[i]. A byte that starts no well-formed
-// character (a Windows-1251 letter, a stray byte) is a piece of its own, so
-// the spaces and apostrophes after it are still seen.
-size_t utf8Length(std::string_view s, size_t i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    size_t len = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) len = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) len = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) len = 4;
-    if (i + len > s.size()) return 1;
-    for (size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-    return len;
-}
+#include "text/codepage.h"
 
+namespace {
 bool isUtf8WithNonAscii(std::string_view s) {
     bool nonAscii = false;
     for (size_t i = 0; i < s.size();) {
@@ -27,7 +14,7 @@ bool isUtf8WithNonAscii(std::string_view s) {
             ++i;
             continue;
         }
-        const size_t len = utf8Length(s, i);
+        const size_t len = utf8CharLength(s, i);
         if (len == 1) return false;
         nonAscii = true;
         i += len;
@@ -51,7 +38,7 @@ std::string AdjustString(std::string_view in, bool convertControls) {
             continue;
         }
         // Write whole characters (or a whole marker) so a cut never splits one.
-        std::string_view piece = c == '\'' ? std::string_view("#*#") : in.substr(i, utf8Length(in, i));
+        std::string_view piece = c == '\'' ? std::string_view("#*#") : in.substr(i, utf8CharLength(in, i));
         if (out.size() + piece.size() > kStoredTextMax) break;
         out += piece;
         started = true;
