@@ -29,6 +29,20 @@ public:
     // Redraws the Graphs page from vcAnswPn.
     void ShowGrphs();
 
+    // The Learn page's sound buttons, "Show answer" and the rating label's
+    // double-click (main_sound.cpp); the key filter's digit keys call them too.
+    void BtnSwchRcrdClick(wxCommandEvent& event) override;
+    void BtnPlayRcrdClick(wxCommandEvent& event) override;
+    void BtnRecordngClick(wxCommandEvent& event) override;
+    void BtnDoPlaySnClick(wxCommandEvent& event) override;
+    void BtnShowAnswClick(wxCommandEvent& event) override;
+    void infoDClickEvent(wxMouseEvent& event) override;
+    // The level graph of a WAV image on dc over the rectangle (left, top,
+    // width, height); clear draws the rectangle first. The int and the two
+    // floats are not used.
+    void ShowSndsGrph(const unsigned char* image, wxDC* dc, int left, int top, int width, int height, int, float,
+                      float, bool clear);
+
     // Timer ids: the record timer runs while the learner's voice is recorded,
     // the play timer while the sentence is played in recording mode.
     static constexpr int kRecordTimerId = 5999;
@@ -75,6 +89,8 @@ protected:
     void ShowRecordingView();  // the board of a sentence in recording mode (level graphs)
 
 private:
+    void stopSoundTimers();                          // ends a timed playback or recording
+    void contextToTextBefore(const wxString& line);  // the context, an empty line, line
     void makeSurfaces();
     void sizeGrids();
     void makeTypingFields();

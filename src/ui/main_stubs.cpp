@@ -12,20 +12,8 @@ void MainDialog::ShowTopItem() {
 
 void MainDialog::ShowGrphs() {}
 
-void MainDialog::OnProgressTimer(wxTimerEvent& event) {}
-
 void MainDialog::txtKillFcsEvents(wxCommandEvent& event) { event.Skip(); }
 
 void MainDialog::txt0_MouseDClick(wxMouseEvent& event) { event.Skip(); }
 
-void MainDialog::StartWorkers() {}
-
-void MainDialog::StopWorkers() {}
-
-void MainDialog::PrepareSounds() {}
-
 void MainDialog::LoadHistory() {}
-
-void MainDialog::SwapSoundsOnNext() {}
-
-void MainDialog::ShowRecordingView() {}

@@ -1,0 +1,483 @@
+// The Learn page's sound under Xvfb with the sample module: the workers live
+// as long as the window, the sentence's sound reaches SDL's disk driver, a
+// recording captures the driver's input for the sentence's length and the
+// record timer ends it, the play timer reveals the line, "Show answer" in
+// both modes, the level graphs on the board, and a machine without sound
+// devices.
+#include <wx/filename.h>
+#include <wx/thread.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "db/modulezip.h"
+#include "main_window_support.h"
+#include "puzzle/ELSentence.h"
+#include "sound/sound.h"
+#include "text/numbers.h"
+#include "ui/main_sound.h"
+
+namespace {
+
+// The handlers of the window, reachable from the tests.
+struct SoundWindow : TestWindow {
+    using TestWindow::TestWindow;
+    using MainDialog::OnProgressTimer;
+    using MainDialogBase::btnSwchRcrd;
+};
+
+// The clock of the two timers, moved by the tests.
+std::atomic<long long> g_now{1000};
+
+class SoundWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        fAddSoundTime = 0.5f;  // short sentence sounds: the captures take less time
+        useDiskDriver(dir.file("out.raw"), dir.file("in.raw"));
+        // The input the "microphone" gives: a ramp that never repeats within a recording.
+        std::string input(2 * 11025 * 30, '\0');
+        for (int i = 0; i < 11025 * 30; ++i)
+            SetSampleAt(reinterpret_cast<unsigned char*>(input.data()), i, static_cast<int16_t>((i * 37) % 24000 - 12000));
+        writeFile(dir.file("in.raw"), input);
+        ASSERT_EQ(importModuleFile("Data/Everyday.txt"), kAddOk);
+        g_now = 1000;
+        m_oldClock = soundTimerClock;
+        soundTimerClock = [] { return g_now.load(); };
+        m_oldAsk = askShowAnswer;
+        askShowAnswer = [this] {
+            ++questions;
+            return answerYes;
+        };
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();  // the window stops the workers and closes the devices
+        setAudioOut(std::move(m_previousAudio));
+        resetAudioNotices();
+        soundTimerClock = m_oldClock;
+        askShowAnswer = m_oldAsk;
+        bRecording = false;
+        bDoPlayingLoop = false;
+        bDone = bHaveBeenAns = false;
+        for (auto& [name, value] : m_oldEnv) {
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+        }
+    }
+
+    // SDL's disk driver with the given files; a few times faster than real time.
+    void useDiskDriver(const std::string& out, const std::string& in) {
+        if (m_oldEnv.empty())
+            for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIODELAY"}) {
+                const char* v = std::getenv(name);
+                m_oldEnv.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            }
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+        setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "5", 1);
+        resetAudioNotices();
+        std::unique_ptr<AudioOut> old = setAudioOut(makeSdlAudioOut());
+        if (!m_previousAudio) m_previousAudio = std::move(old);
+    }
+
+    SoundWindow* open() {
+        auto* w = new SoundWindow(nullptr);
+        win = w;
+        mainDialog = w;
+        w->Move(0, 0);
+        w->Show();
+        w->Raise();
+        pump(100);
+        return w;
+    }
+    SoundWindow* sw() { return static_cast<SoundWindow*>(win); }
+
+    // A click on a button through the X server, as the learner's.
+    void click(wxWindow* button) {
+        wxUIActionSimulator sim;
+        const wxRect r = button->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        pump(30);
+        sim.MouseClick();
+        pump(60);
+    }
+
+    template <class F>
+    static bool waitFor(F done, int ms = 8000) {
+        wxStopWatch watch;
+        while (!done()) {
+            if (watch.Time() > ms) return false;
+            pump(10);
+        }
+        return true;
+    }
+    // Lets the timers tick a couple of times at the clock's current second.
+    static void ticks() { pump(450); }
+
+    std::string column(const char* name) { return vcTopItem.empty() ? std::string() : vcTopItem.front()[name]; }
+    int topItemColumn(int id, const char* name) {
+        return dbDeals.getInt(cFormat("SELECT %s FROM items2 WHERE ididnt=%i;", name, id).c_str(), name);
+    }
+
+    // The board surface as it is now (a copy: the toolkit may keep an older
+    // picture of a bitmap it has converted before).
+    wxImage board() {
+        wxBitmap copy(1000, 500);
+        wxMemoryDC dc(copy);
+        dc.Blit(0, 0, 1000, 500, win->dcWords.get(), 0, 0);
+        dc.SelectObject(wxNullBitmap);
+        return copy.ConvertToImage();
+    }
+    // Pixels of the graph colour inside a rectangle of the board surface.
+    int graphPixels(const wxRect& r) {
+        const wxImage img = board();
+        int n = 0;
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x)
+                if (img.GetRed(x, y) == kGraphLineColour.Red() && img.GetGreen(x, y) == kGraphLineColour.Green() &&
+                    img.GetBlue(x, y) == kGraphLineColour.Blue())
+                    ++n;
+        return n;
+    }
+    // Rows of the lower graph that hold the graph colour.
+    int lowerGraphRows() {
+        const wxSize s = win->pnlWords->GetClientSize();
+        const wxImage img = board();
+        int rows = 0;
+        for (int y = s.y / 2 + 5; y < s.y - 5; ++y)
+            for (int x = 5; x < s.x - 5; ++x)
+                if (img.GetRed(x, y) == kGraphLineColour.Red() && img.GetBlue(x, y) == kGraphLineColour.Blue() &&
+                    img.GetGreen(x, y) == kGraphLineColour.Green()) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    }
+
+    void enterRecordingMode(int mode) {
+        iRecordingMod = mode;
+        click(sw()->btnSwchRcrd);
+        ASSERT_TRUE(bRecording);
+    }
+
+    ScratchDir dir{"lx-sndui"};
+    int questions = 0;
+    bool answerYes = false;
+
+private:
+    std::unique_ptr<AudioOut> m_previousAudio;
+    std::function<long long()> m_oldClock;
+    std::function<bool()> m_oldAsk;
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_oldEnv;
+};
+
+TEST(SoundTimers, RecordAndPlayEndOnTheirSecond) {
+    struct Case {
+        long long start;
+        float len;
+        long long now;
+        bool recordOver, playOver;
+    } cases[] = {
+        {100, 4.2f, 103, false, false},
+        {100, 4.2f, 104, false, true},   // the sound has played: reveal
+        {100, 4.2f, 106, false, true},   // 100 + 4 + 2 is not yet over
+        {100, 4.2f, 107, true, true},    // the first tick in second 107 ends the recording
+        {100, 0.4f, 100, false, true},   // a sound shorter than a second reveals at once
+        {100, 0.4f, 103, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.len << " at " << c.now);
+        EXPECT_EQ(recordingTimeIsOver(c.now, c.start, c.len), c.recordOver);
+        EXPECT_EQ(playbackTimeIsOver(c.now, c.start, c.len), c.playOver);
+    }
+}
+
+TEST_F(SoundWindowTest, TheWindowRunsTheThreeWorkersUntilItCloses) {
+    open();
+    EXPECT_NE(m_thLoadSound, nullptr);
+    EXPECT_NE(m_thPlaySound, nullptr);
+    EXPECT_NE(m_thRcrdSound, nullptr);
+    // The first two sentences' sounds were made at once.
+    EXPECT_EQ(pcSoundPiece.load(), SoundP0);
+    EXPECT_GT(SoundDuration(SoundP0), 1.0f);
+    EXPECT_GT(SoundDuration(SoundP1), 1.0f);
+    EXPECT_TRUE(dbDeals.isOpen());
+    closeWindow();
+    EXPECT_EQ(m_thLoadSound, nullptr);
+    EXPECT_EQ(m_thPlaySound, nullptr);
+    EXPECT_EQ(m_thRcrdSound, nullptr);
+    EXPECT_EQ(GetLoaderFlag(), 10);
+    EXPECT_EQ(GetPlayerFlag(), 10);
+    EXPECT_EQ(GetRecorderFlag(), 10);
+    EXPECT_FALSE(dbDeals.isOpen());
+}
+
+TEST_F(SoundWindowTest, TheLoopPlaysTheTopSentenceThroughTheDriver) {
+    iPlayDelay = 2;
+    open();
+    const std::string out = dir.file("out.raw");
+    click(win->btnDoPlaySn);
+    EXPECT_TRUE(bDoPlayingLoop.load());
+    const WavInfo h = ReadWavHeader(pcSoundPiece.load());
+    ASSERT_EQ(h.channels, 1);
+    const unsigned char* samples = pcSoundPiece.load() + 44;
+    // The fade-in starts in silence: compare from the first sound on.
+    size_t lead = 0;
+    while (lead < static_cast<size_t>(h.dataLength) && samples[lead] == 0) ++lead;
+    const size_t span = std::min<size_t>(20000, static_cast<size_t>(h.dataLength) - lead);
+    std::string played;
+    ASSERT_TRUE(waitFor([&] {
+        played = std::filesystem::exists(out) ? readFile(out) : std::string();
+        const size_t at = played.find_first_not_of('\0');
+        return at != std::string::npos && played.size() >= at + span;
+    }));
+    const size_t at = played.find_first_not_of('\0');
+    EXPECT_EQ(0, std::memcmp(played.data() + at, samples + lead, span));
+
+    // Leaving the Learn page stops the loop; the sound plays on by itself.
+    goTo(kPageEdit);
+    EXPECT_FALSE(bDoPlayingLoop.load());
+}
+
+TEST_F(SoundWindowTest, ARecordingCapturesTheInputForTheSentencesLengthAndCounts) {
+    open();
+    enterRecordingMode(2);  // "Only recording": the recording view for every sentence
+    EXPECT_TRUE(win->btnRecordng->IsEnabled());
+    EXPECT_TRUE(win->btnPlayRcrd->IsEnabled());
+    const int recorded = iTopItem;
+    ASSERT_GE(recorded, 0);
+    const float sentenceLen = SoundDuration(pcSoundPiece.load());
+    // The empty recording lasts the sentence plus one second; the recorder
+    // captures that plus half a second, at 11025 Hz.
+    const float provisional = SoundDuration(SoundR);
+    EXPECT_NEAR(provisional, sentenceLen + 1.0f, 0.01f);
+    const size_t want = static_cast<size_t>(static_cast<double>(provisional + 0.5f) * 11025);
+
+    click(win->btnRecordng);
+    EXPECT_FALSE(win->btnRecordng->IsEnabled());
+    EXPECT_EQ(iStrtR, 1000);
+    EXPECT_FLOAT_EQ(fTLen, sentenceLen + 0.5f);
+    ASSERT_TRUE(waitFor([&] { return audioOut().capturedSamples() == want && !audioOut().isCapturing(); }));
+    const std::string input = readFile(dir.file("in.raw"));
+    EXPECT_EQ(0, std::memcmp(SoundR + 44, input.data(), 2 * want));
+    // The header tells 0.2 s more than was captured.
+    const WavInfo h = ReadWavHeader(SoundR);
+    EXPECT_EQ(h.sampleRate, 11025);
+    EXPECT_GE(h.dataLength, static_cast<int>(2 * want + 2 * 2200));
+
+    // The timer ends the recording at the first tick after start + trunc(len) + 2.
+    const long long end = 1000 + static_cast<long long>(fTLen) + 2;
+    g_now = end;
+    ticks();
+    EXPECT_TRUE(win->tmRecord->IsRunning());
+    EXPECT_FALSE(bDone);
+    EXPECT_FALSE(win->btnNextSent->IsEnabled());
+    // Meanwhile the lower graph shows the recording.
+    EXPECT_GT(lowerGraphRows(), 20);
+    g_now = end + 1;
+    ticks();
+    EXPECT_FALSE(win->tmRecord->IsRunning());
+    EXPECT_TRUE(bDone);
+    EXPECT_FALSE(bHaveBeenAns);
+    EXPECT_TRUE(win->btnNextSent->IsEnabled());
+    EXPECT_TRUE(win->btnRecordng->IsEnabled());
+
+    // Next counts it as a voice recording of that sentence.
+    click(win->btnNextSent);
+    EXPECT_EQ(topItemColumn(recorded, "igrcrd"), 1);
+    EXPECT_NE(iTopItem, recorded);
+    // The prepared sound became the current one, and the recording was reset.
+    EXPECT_EQ(pcSoundPiece.load(), SoundP1);
+    EXPECT_EQ(ReadWavHeader(SoundR).sampleRate, 22050);
+}
+
+// A context of 69 bytes or more is cut to "..." and its last 65 bytes; this
+// cut falls inside the "л" and moves on to the next whole character.
+const char* const kLongContext = "Вчера он сказал and that evening was so cold and rainy that we all stayed home.";
+const char* const kContextTail = "... and that evening was so cold and rainy that we all stayed home.";
+
+TEST_F(SoundWindowTest, ThePlayTimerRevealsTheLineOnceTheSoundHasPlayed) {
+    dbDeals.exec("UPDATE items2 SET strbef=?;", nullptr, {std::string(kLongContext)});
+    open();
+    enterRecordingMode(2);
+    const wxString line = wxString::FromUTF8(kContextTail) + "\n\n" +
+                          sentence.getRecordingLine(std::strtof(column("rv_rtn").c_str(), nullptr));
+
+    click(win->btnDoPlaySn);
+    EXPECT_TRUE(win->tmPlay->IsRunning());
+    EXPECT_FALSE(bDoPlayingLoop.load());  // in recording mode it plays once
+    EXPECT_EQ(iStrtL, 1000);
+    win->txtBefore->ChangeValue("listening");
+    g_now = 1000 + static_cast<long long>(fTLen) - 1;
+    ticks();
+    EXPECT_TRUE(win->tmPlay->IsRunning());
+    EXPECT_EQ(win->txtBefore->GetValue(), "listening");
+    g_now = 1000 + static_cast<long long>(fTLen);
+    ticks();
+    EXPECT_FALSE(win->tmPlay->IsRunning());
+    EXPECT_EQ(win->txtBefore->GetValue(), line);
+    // The sentence went to the driver once.
+    EXPECT_TRUE(waitFor([&] { return readFile(dir.file("out.raw")).find_first_not_of('\0') != std::string::npos; }));
+}
+
+TEST_F(SoundWindowTest, ShowAnswerInPuzzleModeAsksAndMarksTheAnswerHelped) {
+    open();
+    ASSERT_FALSE(vcTopItem.empty());
+    int xs[kMaxTiles];
+    for (int i = 0; i < sentence.iWordsN; ++i) xs[i] = sentence.aWords[i].iX;
+    const wxString before = win->txtBefore->GetValue();
+
+    answerYes = false;
+    click(win->btnShowAnsw);
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(bHaveBeenAns);
+    EXPECT_EQ(win->txtBefore->GetValue(), before);
+
+    answerYes = true;
+    click(win->btnShowAnsw);
+    click(win->btnShowAnsw);
+    EXPECT_EQ(questions, 3);
+    EXPECT_TRUE(bHaveBeenAns);
+    EXPECT_EQ(win->txtBefore->GetValue(), "\n" + sentence.sSentence);
+    EXPECT_EQ(sentence.sSentence, wxString::FromUTF8(column("stract")).Upper());
+    // The learner still assembles the sentence.
+    for (int i = 0; i < sentence.iWordsN; ++i) EXPECT_EQ(sentence.aWords[i].iX, xs[i]);
+    EXPECT_FALSE(bDone);
+}
+
+TEST_F(SoundWindowTest, ShowAnswerAndPlayingTheRecordingInRecordingModeShowTheSentence) {
+    dbDeals.exec("UPDATE items2 SET strbef=?;", nullptr, {std::string(kLongContext)});
+    open();
+    enterRecordingMode(2);
+    const wxString answer = wxString::FromUTF8(kContextTail) + "\n\n" + wxString::FromUTF8(column("stract"));
+    click(win->btnShowAnsw);
+    EXPECT_EQ(questions, 0);
+    EXPECT_FALSE(bHaveBeenAns);
+    EXPECT_EQ(win->txtBefore->GetValue(), answer);
+
+    // "Play recorded voice" before any recording plays the silent image and shows the sentence.
+    win->txtBefore->ChangeValue("x");
+    click(win->btnPlayRcrd);
+    EXPECT_EQ(win->txtBefore->GetValue(), answer);
+    EXPECT_TRUE(waitFor([] { return GetPlayerFlag() == 0; }));
+    EXPECT_EQ(questions, 0);
+}
+
+TEST_F(SoundWindowTest, SwitchingRecordingModeTwiceComesBackWithTheLoopOff) {
+    iPlayDelay = 2;
+    open();
+    click(win->btnDoPlaySn);
+    ASSERT_TRUE(bDoPlayingLoop.load());
+    enterRecordingMode(2);
+    EXPECT_FALSE(bDoPlayingLoop.load());
+    click(win->btnRecordng);
+    EXPECT_TRUE(win->tmRecord->IsRunning());
+    // Leaving recording mode abandons the recording: its timer must not finish the puzzle.
+    click(sw()->btnSwchRcrd);
+    EXPECT_FALSE(bRecording);
+    EXPECT_FALSE(win->tmRecord->IsRunning());
+    EXPECT_FALSE(win->btnRecordng->IsEnabled());
+    EXPECT_FALSE(win->btnPlayRcrd->IsEnabled());
+    EXPECT_FALSE(bDoPlayingLoop.load());
+    g_now = 2000;
+    ticks();
+    EXPECT_FALSE(bDone);
+    EXPECT_FALSE(win->btnNextSent->IsEnabled());
+    EXPECT_EQ(pcSoundPiece.load(), SoundP0);
+}
+
+TEST_F(SoundWindowTest, TheBoardShowsBothLevelGraphsInRecordingMode) {
+    open();
+    const wxSize s = win->pnlWords->GetClientSize();
+    const wxRect upper(5, 5, s.x - 10, s.y / 2 - 10), lower(5, s.y / 2 + 5, s.x - 10, s.y / 2 - 10);
+    EXPECT_EQ(graphPixels(upper) + graphPixels(lower), 0);  // the puzzle
+    enterRecordingMode(2);
+    // The sentence's sound rises and falls; the empty recording is a flat line.
+    EXPECT_GT(graphPixels(upper), s.x / 2);
+    EXPECT_EQ(lowerGraphRows(), 1);
+    // The recording view's paper is cyan, not the puzzle's yellow.
+    const wxImage img = board();
+    EXPECT_EQ(img.GetGreen(2, 2), 255);
+    EXPECT_EQ(img.GetBlue(2, 2), 255);
+    EXPECT_GE(img.GetRed(2, 2), 224);
+    EXPECT_LE(img.GetRed(2, 2), 230);
+}
+
+TEST_F(SoundWindowTest, WithoutSoundDevicesTheLearnerIsToldOnce) {
+    useDiskDriver("/nonexistent/folder/out.raw", "/nonexistent/folder/in.raw");
+    std::vector<bool> onGuiThread;
+    struct Restore {
+        MessageHandler previous;
+        ~Restore() { setMessageHandler(previous); }
+    } restore{setMessageHandler([&](const std::string& text, const std::string& caption, MsgKind kind) {
+        onGuiThread.push_back(wxThread::IsMain());
+        messages.entries.push_back({text, caption, kind});
+    })};
+    open();
+    enterRecordingMode(2);
+    std::set<int> sentences;
+    for (int round = 0; round < 3; ++round) {
+        sentences.insert(iTopItem);
+        click(win->btnDoPlaySn);
+        EXPECT_TRUE(waitFor([] { return GetPlayerFlag() == 0; }));
+        click(win->btnRecordng);
+        EXPECT_TRUE(waitFor([] { return GetRecorderFlag() == 0; }));
+        g_now = g_now + 100;
+        ticks();
+        ASSERT_TRUE(bDone);  // a recording that could not start still ends on time
+        click(win->btnNextSent);
+    }
+    pump(100);
+    EXPECT_GE(sentences.size(), 2u);
+    ASSERT_EQ(messages.entries.size(), 2u);  // one for the speakers, one for the microphone
+    EXPECT_NE(messages.entries[0].text.find("sound device"), std::string::npos);
+    EXPECT_NE(messages.entries[1].text.find("microphone"), std::string::npos);
+    for (bool main : onGuiThread) EXPECT_TRUE(main);
+    // Recording did nothing: the graph of the last sentence's recording is flat.
+    EXPECT_TRUE(std::all_of(SoundR + 44, SoundR + 44 + ReadWavHeader(SoundR).dataLength,
+                            [](unsigned char c) { return c == 0; }));
+    closeWindow();  // before the handler above goes
+}
+
+// The Learn page in recording mode after a recording, for a person to look at.
+TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
+    const char* folder = std::getenv("LX_SHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "set LX_SHOTS to a folder to take the pictures";
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    open();
+    enterRecordingMode(2);
+    // The learner repeats the sentence: the "microphone" gives the sentence's own sound.
+    const WavInfo h = ReadWavHeader(pcSoundPiece.load());
+    ASSERT_GT(h.sampleRate, 0);
+    const long frames = h.dataLength / 2 / h.channels;
+    std::string voice(2 * 11025 * 30, '\0');
+    for (long i = 0; i < 11025 * 30; ++i) {
+        const long j = static_cast<long>(i * (h.sampleRate / 11025.0));
+        if (j >= frames) break;
+        SetSampleAt(reinterpret_cast<unsigned char*>(voice.data()), i, SampleAt(pcSoundPiece.load() + 44, j * h.channels));
+    }
+    writeFile(dir.file("in.raw"), voice);
+    auto shoot = [&](const char* name) {
+        pump(300);
+        const wxRect r = win->GetScreenRect();
+        const wxString file = wxString::Format("%s/sound-%s.png", folder, name);
+        const wxString cmd =
+            wxString::Format("import -window root -crop %dx%d+%d+%d '%s'", r.width, r.height, r.x, r.y, file);
+        EXPECT_EQ(std::system(cmd.utf8_str()), 0) << cmd;
+    };
+    shoot("learn-recording-empty");
+    click(win->btnRecordng);
+    ASSERT_TRUE(waitFor([] { return audioOut().capturedSamples() > 0 && !audioOut().isCapturing(); }));
+    ticks();
+    shoot("learn-recording");
+}
+
+}  // namespace
