@@ -66,6 +66,7 @@ protected:
         bRecording = false;
         bDoPlayingLoop = false;
         bDone = bHaveBeenAns = false;
+        bByDate = false;
         for (auto& [name, value] : m_oldEnv) {
             if (value) setenv(name, value->c_str(), 1);
             else unsetenv(name);
@@ -445,6 +446,46 @@ TEST_F(SoundWindowTest, WithoutSoundDevicesTheLearnerIsToldOnce) {
     EXPECT_TRUE(std::all_of(SoundR + 44, SoundR + 44 + ReadWavHeader(SoundR).dataLength,
                             [](unsigned char c) { return c == 0; }));
     closeWindow();  // before the handler above goes
+}
+
+TEST_F(SoundWindowTest, WithTheIntervalNotThePlayButtonOnlyChangesItsPicture) {
+    iPlayDelay = -1;
+    open();
+    click(win->btnDoPlaySn);
+    EXPECT_TRUE(bDoPlayingLoop.load());
+    pump(600);
+    const std::string out = dir.file("out.raw");
+    EXPECT_TRUE(!std::filesystem::exists(out) || readFile(out).find_first_not_of('\0') == std::string::npos);
+    click(win->btnDoPlaySn);
+    EXPECT_FALSE(bDoPlayingLoop.load());
+}
+
+TEST_F(SoundWindowTest, DoubleClickOnTheRatingShowsTheTrendOnlyWhenDebugging) {
+    for (int i = 0; i < 6; ++i)
+        db->addHistory(cFormat("2024-05-0%i 10:00:00", i + 1), 20.0 + 3 * i + (i % 2), 20);
+    auto doubleClick = [this] {
+        wxUIActionSimulator sim;
+        const wxRect r = win->stInfo->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        pump(30);
+        sim.MouseDblClick();
+        pump(80);
+        pump(600);  // the next two clicks must not make a triple click
+    };
+    open();
+    const wxString plain = win->stInfo->GetLabel();
+    doubleClick();
+    EXPECT_FALSE(bByDate);
+    EXPECT_EQ(win->stInfo->GetLabel(), plain);
+
+    bDebug = true;
+    for (bool byDate : {true, false}) {
+        doubleClick();
+        ASSERT_EQ(bByDate, byDate);
+        const float d = static_cast<float>(CountDaysLeft());
+        EXPECT_EQ(win->stInfo->GetLabel(), wxString::FromUTF8(cFormat("%.4f %.1f", fRating, static_cast<double>(d))));
+        EXPECT_DOUBLE_EQ(fDayToAimPrev, d);
+    }
 }
 
 // The Learn page in recording mode after a recording, for a person to look at.
