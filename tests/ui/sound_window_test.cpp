@@ -40,6 +40,7 @@ class SoundWindowTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        vcTopItem.clear();
         fAddSoundTime = 0.5f;  // short sentence sounds: the captures take less time
         useDiskDriver(dir.file("out.raw"), dir.file("in.raw"));
         // The input the "microphone" gives: a ramp that never repeats within a recording.
@@ -97,6 +98,8 @@ protected:
         w->Show();
         w->Raise();
         pump(100);
+        w->ShowTopItem();  // as the start-up does once the window is there
+        pump(30);
         return w;
     }
     SoundWindow* sw() { return static_cast<SoundWindow*>(win); }
