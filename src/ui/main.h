@@ -26,6 +26,19 @@ public:
 
     // Puts iTopItem on the board.
     void ShowTopItem();
+    // The learning page (main_learn.cpp, main_board.cpp): redraws the board
+    // from the sentence model; runs the check and enables "Next sentence"
+    // exactly when the line is right; records the answer and shows the next
+    // sentence; one step of the board's gestures (the key filter calls it with
+    // the last pointer position to drop a Shift-drag); sends the active tile to
+    // the end of the answer (right button, Ctrl).
+    void ShowSentence();
+    void DoCheckSentence();
+    void NextBtnClick();
+    void TreatMouseEvents(int x, int y, bool leftDown, bool rightDown);
+    void RightButtonPress(bool showAndCheck);
+    // Hands a word to the dictionary (the board's double-click).
+    void ShowDictionary(std::string word);
     // Redraws the Graphs page from vcAnswPn.
     void ShowGrphs();
 
@@ -66,6 +79,9 @@ protected:
     void pnlWordsPaint(wxPaintEvent& event) override;
     void ChcSndPauseClick(wxCommandEvent& event) override;
     void onRecModeChanged(wxCommandEvent& event) override;
+    void pnlOnMouseEvents(wxMouseEvent& event) override;
+    void pnlOnMouseDClick(wxMouseEvent& event) override;
+    void BtnNextSentClick(wxCommandEvent& event) override;
     void onAddMdlAddEvent(wxCommandEvent& event) override;
 
     // Ticks of both timers.
@@ -91,6 +107,10 @@ protected:
 private:
     void stopSoundTimers();                          // ends a timed playback or recording
     void contextToTextBefore(const wxString& line);  // the context, an empty line, line
+    // The application's key filter works the learning page's keys.
+    friend int filterLearnPageKeys(wxEvent& event);
+    void dropTile(int act, int active, int boardW, int boardH);
+    int m_shownItem = -1;  // the sentence the board was last set up for
     void makeSurfaces();
     void sizeGrids();
     void makeTypingFields();
@@ -108,6 +128,16 @@ extern bool bModulesSetWasChanged;  // modules or settings may have changed sinc
 extern int iVStep;                  // row height of the board: text height of "III" in the board font + 20
 extern int iWordsStN;               // rows in wrdstt
 extern wxTextCtrl* InpWrdEDs[3];    // the typing fields on the board
+extern int iActInpWN;               // typing fields in use (0..3)
+extern int ActInpWds[3];            // tile index typed in each field; -1 = field not in use
+// The board's gestures (GUI thread only).
+extern int iGlbActWord;             // tile under the pointer or being dragged; -1 = none
+extern int iM_X, iM_Y;              // pointer position of the last mouse event handled
+extern bool bM_leftDown, bM_rightDown;  // button state of the last mouse event handled
+// The key filter's state.
+extern bool bKey_MOD_SHIFT;         // Shift is held: moving the mouse drags
+extern bool bKey_MOD_CNTRL;         // Ctrl already seen down (its auto-repeat does nothing)
+extern int iDictionaryShow;         // coming key events the filter lets pass untouched
 // The Graphs page's view: answer number at the left edge, score at the
 // bottom edge, percent of the panel height per score unit.
 extern float fHorStart;

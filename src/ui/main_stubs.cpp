@@ -3,17 +3,12 @@
 // graph) until the source that implements it replaces it here.
 #include "ui/main.h"
 
-void MainDialog::ShowTopItem() {
-    txtBefore->Clear();
-    txtAfter->Clear();
-    dcWords->Blit(0, 0, 999, 500, dcWordsBack.get(), 0, 0);
-    pnlWords->Refresh(false);
-}
-
 void MainDialog::ShowGrphs() {}
 
 void MainDialog::txtKillFcsEvents(wxCommandEvent& event) { event.Skip(); }
 
 void MainDialog::txt0_MouseDClick(wxMouseEvent& event) { event.Skip(); }
 
-void MainDialog::LoadHistory() {}
+// The dictionary hook: until the dictionary is built, a word picked on the
+// board goes nowhere.
+void MainDialog::ShowDictionary(std::string word) {}

@@ -1,0 +1,81 @@
+// The application's key filter: the keys of the learning page work wherever
+// the focus is inside the main window, and every key event still goes on to
+// its own handlers.
+#include <wx/event.h>
+#include <wx/toplevel.h>
+
+#include "app/app.h"
+#include "schedule/schedule.h"
+#include "ui/main.h"
+
+int MainApp::FilterEvent(wxEvent& event) { return filterLearnPageKeys(event); }
+
+namespace {
+
+bool shown(const wxWindow* w) { return w && w->IsShown(); }
+
+// Ctrl among the typing fields: field 2 -> 1 -> 0, from anywhere else to the
+// last one shown.
+void moveTypingFocus() {
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (focus == InpWrdEDs[2]) {
+        if (shown(InpWrdEDs[1])) InpWrdEDs[1]->SetFocus();
+    } else if (focus == InpWrdEDs[1]) {
+        InpWrdEDs[0]->SetFocus();
+    } else if (shown(InpWrdEDs[2])) {
+        InpWrdEDs[2]->SetFocus();
+    } else if (shown(InpWrdEDs[1])) {
+        InpWrdEDs[1]->SetFocus();
+    }
+}
+
+}  // namespace
+
+int filterLearnPageKeys(wxEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP) return wxEventFilter::Event_Skip;
+    // The dictionary's own Ctrl+C, Ctrl+C passes untouched.
+    if (iDictionaryShow > 0) {
+        --iDictionaryShow;
+        return wxEventFilter::Event_Skip;
+    }
+    MainDialog* dlg = mainDialog;
+    if (type == wxEVT_KEY_UP) {
+        // Releasing any key drops a tile dragged with Shift.
+        if (bKey_MOD_SHIFT && dlg) dlg->TreatMouseEvents(iM_X, iM_Y, false, false);
+        bKey_MOD_SHIFT = false;
+        bKey_MOD_CNTRL = false;
+        return wxEventFilter::Event_Skip;
+    }
+
+    if (!dlg || dlg->IsBeingDeleted()) return wxEventFilter::Event_Skip;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || wxGetTopLevelParent(focus) != dlg || dlg->nbPages->GetSelection() != kPageLearn)
+        return wxEventFilter::Event_Skip;
+
+    const auto& key = static_cast<const wxKeyEvent&>(event);
+    const int code = key.GetKeyCode();
+    const int modifiers = key.GetModifiers();
+    bKey_MOD_SHIFT = modifiers == wxMOD_SHIFT || code == WXK_SHIFT;
+    const bool ctrl = modifiers == wxMOD_CONTROL || code == WXK_CONTROL;
+
+    if (ctrl && !bKey_MOD_CNTRL) {
+        // A fresh press; its auto-repeat does nothing.
+        if (bDone) dlg->NextBtnClick();
+        else if (shown(InpWrdEDs[0])) moveTypingFocus();
+        else dlg->RightButtonPress(true);
+    } else if (bRecording) {
+        wxCommandEvent click(wxEVT_BUTTON);
+        switch (code) {
+            case '1':
+                if (bDone) dlg->NextBtnClick();
+                break;
+            case '2': dlg->BtnPlayRcrdClick(click); break;
+            case '3': dlg->BtnRecordngClick(click); break;
+            case '4': dlg->BtnDoPlaySnClick(click); break;
+            default: break;
+        }
+    }
+    bKey_MOD_CNTRL = ctrl;
+    return wxEventFilter::Event_Skip;
+}

@@ -1,0 +1,221 @@
+// The puzzle board: its repaint, the gestures of the mouse (hover, drag, drop
+// with snapping, pushing apart and wrapping at the edges), sending a tile to
+// the end of the answer, and the double-click that looks a word up.
+#include <wx/dcclient.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "puzzle/ELSentence.h"
+#include "schedule/schedule.h"
+#include "text/efunctions.h"
+#include "ui/main.h"
+
+int iGlbActWord = -1;
+int iM_X = 0;
+int iM_Y = 0;
+bool bM_leftDown = false;
+bool bM_rightDown = false;
+bool bKey_MOD_SHIFT = false;
+bool bKey_MOD_CNTRL = false;
+int iDictionaryShow = 0;
+
+namespace {
+
+bool validTile(int k) { return k >= 0 && k < sentence.iWordsN; }
+
+// The pointer left tile k (or another tile became active): a tile in the pool
+// gets its pool colour back, a tile on a row is snapped onto it.
+void releaseTile(int k, int boardH) {
+    if (!validTile(k)) return;
+    ELWord& t = sentence.aWords[k];
+    if (t.iRow < 0) {
+        t.lColour = DarkClw;
+    } else {
+        t.adjustVPosition(boardH, iVStep, false);
+        t.lColour = DarkCla;
+    }
+}
+
+// A tile that would still reach the right edge at the start of a row: the
+// right-edge wrap would move it to a new row on every pass, so it stays put.
+bool widerThanBoard(const ELWord& t, int boardW) { return t.iW + 9 >= boardW; }
+
+}  // namespace
+
+void MainDialog::ShowSentence() {
+    dcWords->Blit(0, 0, 999, 500, dcWordsBack.get(), 0, 0);
+    const int act = iGlbActWord;
+    for (int i = 0; i < sentence.iWordsN; ++i)
+        if (i != act) sentence.aWords[i].Show(dcWords.get());
+    // The active tile last, so that it lies on top.
+    if (validTile(act)) sentence.aWords[act].Show(dcWords.get());
+    for (int k = 0; k < 3; ++k)
+        if (InpWrdEDs[k]) InpWrdEDs[k]->Show(ActInpWds[k] != -1);
+    // The paint handler copies the composed image onto the panel; GTK 3 draws
+    // only from paint events.
+    pnlWords->Refresh(false);
+    pnlWords->Update();
+}
+
+void MainDialog::pnlOnMouseEvents(wxMouseEvent& event) {
+    event.Skip();
+    if (bRecording || ActInpWds[0] != -1) return;
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DCLICK) return;
+    bool left = event.LeftIsDown();
+    bool right = event.RightIsDown();
+    // The button of the event itself counts as it is after the event.
+    if (type == wxEVT_LEFT_DOWN) left = true;
+    else if (type == wxEVT_LEFT_UP) left = false;
+    else if (type == wxEVT_RIGHT_DOWN) right = true;
+    else if (type == wxEVT_RIGHT_UP) right = false;
+    if (bKey_MOD_SHIFT) left = true;
+    const int x = event.GetX(), y = event.GetY();
+    if (x == iM_X && y == iM_Y && left == bM_leftDown && right == bM_rightDown) return;
+    TreatMouseEvents(x, y, left, right);
+}
+
+void MainDialog::TreatMouseEvents(int x, int y, bool leftDown, bool rightDown) {
+    if (bRecording) return;
+    if (x == iM_X && y == iM_Y && leftDown == bM_leftDown && rightDown == bM_rightDown) return;
+    const bool wasLeft = bM_leftDown, wasRight = bM_rightDown;
+    const int act = validTile(iGlbActWord) ? iGlbActWord : -1;
+    const wxSize board = pnlWords->GetClientSize();
+    bool repaint = false, check = false;
+
+    // 1. A right-button release sends the active tile to the end.
+    if (wasRight && !rightDown && act >= 0) {
+        RightButtonPress(false);
+        repaint = check = true;
+    }
+
+    // 2. Which tile is meant: a dragged tile stays in hand.
+    int hit;
+    if (wasLeft && leftDown && act >= 0) hit = act;
+    else if (act >= 0 && sentence.aWords[act].CheckIn(x, y)) hit = act;
+    else hit = sentence.hitTest(x, y);
+
+    // 3. Hover change.
+    int active = act;
+    if (hit != act) {
+        releaseTile(act, board.y);
+        if (hit != -1) sentence.aWords[hit].lColour = LightCl;
+        active = hit;
+        repaint = true;
+    }
+
+    // 4. Drag: the tile follows the pointer, its row without snapping.
+    if (active != -1 && leftDown) {
+        sentence.moveWord(active, x - iM_X, y - iM_Y, board.y, iVStep);
+        bM_leftDown = true;
+        iM_X = x;
+        iM_Y = y;
+        bM_rightDown = rightDown;
+        iGlbActWord = active;
+        ShowSentence();
+        if (check) DoCheckSentence();
+        return;
+    }
+
+    // 5. Anything but a left-button release.
+    if (!wasLeft || leftDown) {
+        iM_X = x;
+        iM_Y = y;
+        bM_leftDown = leftDown;
+        bM_rightDown = rightDown;
+        iGlbActWord = active;
+        if (repaint) ShowSentence();
+        if (check) DoCheckSentence();
+        return;
+    }
+
+    // 6. Drop.
+    dropTile(act, active, board.x, board.y);
+    iM_X = x;
+    iM_Y = y;
+    bM_leftDown = false;
+    bM_rightDown = rightDown;
+    iGlbActWord = active;
+    ShowSentence();
+    DoCheckSentence();
+}
+
+// The dropped tile lands on its row, its neighbours move aside, and rows that
+// reach past the board's edges are mended: a tile at the left edge moves right,
+// the tile that reaches furthest past the right edge starts the next row.
+void MainDialog::dropTile(int act, int active, int boardW, int boardH) {
+    ELSentence& s = sentence;
+    if (active != -1) s.snapWord(active, boardH, iVStep);
+    if (act >= 0) s.doCheckWordsOverlap(act, boardW, boardH);
+    for (;;) {
+        for (;;) {
+            int k = -1;
+            for (int i = 0; i < s.iWordsN && k < 0; ++i)
+                if (s.aWords[i].iRow >= 0 && s.aWords[i].iX <= 4) k = i;
+            if (k < 0) break;
+            s.aWords[k].iX += 5;
+            s.doCheckWordsOverlap(k, boardW, boardH);
+        }
+
+        int k = -1, furthest = INT_MIN;
+        for (int i = 0; i < s.iWordsN; ++i) {
+            const ELWord& t = s.aWords[i];
+            if (t.iRow < 0 || t.iX < boardW - t.iW - 4 || widerThanBoard(t, boardW)) continue;
+            if (t.iX + t.iW > furthest) {
+                furthest = t.iX + t.iW;
+                k = i;
+            }
+        }
+        if (k < 0) break;
+        ELWord& wrapped = s.aWords[k];
+        wrapped.iX = 0;
+        wrapped.iRow += 1;
+        wrapped.iY = iVStep * wrapped.iRow + 4;
+        for (int i = 0; i < s.iWordsN; ++i)
+            if (i != k && s.aWords[i].iRow == wrapped.iRow) s.aWords[i].iX += 3;
+    }
+}
+
+void MainDialog::RightButtonPress(bool showAndCheck) {
+    if (!validTile(iGlbActWord) || bRecording) return;
+    const int a = iGlbActWord;
+    ELWord& tile = sentence.aWords[a];
+    const int boardW = pnlWords->GetClientSize().x;
+
+    // The lowest row in use, other than by the tile itself.
+    int lowY = 4, lowRow = 0;
+    for (int i = 0; i < sentence.iWordsN; ++i) {
+        const ELWord& t = sentence.aWords[i];
+        if (i != a && t.iRow != -1 && t.iY > lowY) {
+            lowY = t.iY;
+            lowRow = t.iRow;
+        }
+    }
+    // Where that row ends.
+    int end = 10;
+    for (int i = 0; i < sentence.iWordsN; ++i) {
+        const ELWord& t = sentence.aWords[i];
+        if (i != a && t.iRow != -1 && t.iY == lowY) end = std::max(end, t.iX + t.iW);
+    }
+    if (end + tile.iW < boardW - 44) {
+        tile.iX = end + 15;
+        tile.iY = lowY;
+        tile.iRow = lowRow;
+    } else {
+        tile.iX = 25;
+        tile.iY = lowY + iVStep;
+        tile.iRow = lowRow + 1;
+    }
+    tile.lColour = DarkCla;
+    if (showAndCheck) {
+        ShowSentence();
+        DoCheckSentence();
+    }
+}
+
+void MainDialog::pnlOnMouseDClick(wxMouseEvent& event) {
+    event.Skip();
+    const int k = sentence.hitTest(event.GetX(), event.GetY());
+    if (k >= 0) ShowDictionary(TrimWord(sentence.aWords[k].cWord));
+}

@@ -1,0 +1,180 @@
+// The application's key filter on the learning page, with real key presses
+// (wxUIActionSimulator under Xvfb): Ctrl sends the tile under the pointer to
+// the end of the answer once per press and moves on when the sentence is
+// right, Shift drags, recording mode's "1", the pages and windows it ignores.
+#include <wx/uiaction.h>
+
+#include "app/app.h"
+#include "ui/learning_support.h"
+
+namespace {
+
+// The filter the application installs, hooked into this test program's app.
+struct AppKeyFilter : wxEventFilter {
+    AppKeyFilter() { wxEvtHandler::AddFilter(this); }
+    ~AppKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override { return filterLearnPageKeys(event); }
+};
+
+class KeyFilterTest : public LearnTest {
+protected:
+    void SetUp() override {
+        LearnTest::SetUp();
+        bKey_MOD_SHIFT = bKey_MOD_CNTRL = false;
+        iDictionaryShow = 0;
+    }
+    void TearDown() override {
+        sim.KeyUp(WXK_CONTROL);
+        sim.KeyUp(WXK_SHIFT);
+        pump(10);
+        bRecording = false;
+        LearnTest::TearDown();
+    }
+    // The learning page with the focus inside the window.
+    void openFocused() {
+        openLearn();
+        win->btnShowAnsw->SetFocus();
+        pump(30);
+        ASSERT_NE(wxWindow::FindFocus(), nullptr);
+    }
+    void press(int key) {
+        sim.KeyDown(key);
+        pump(25);
+    }
+    void release(int key) {
+        sim.KeyUp(key);
+        pump(25);
+    }
+    void hover(int k) {
+        const wxPoint c = centre(k);
+        moveTo(c.x, c.y, 25);
+        ASSERT_EQ(iGlbActWord, k);
+    }
+
+    AppKeyFilter filter;
+};
+
+}  // namespace
+
+TEST_F(KeyFilterTest, CtrlSendsTheHoveredTileToTheEndOncePerPress) {
+    const int m = db->addModule("Lesson.mp3");
+    db->addSentence(m, "", "one two three", "");
+    db->addSentence(m, "", "four five", "");
+    openFocused();
+
+    const int one = poolTile("one"), two = poolTile("two");
+    hover(one);
+    press(WXK_CONTROL);
+    EXPECT_EQ(sentence.aWords[one].iX, 25);
+    EXPECT_EQ(sentence.aWords[one].iY, 4);
+    EXPECT_EQ(sentence.aWords[one].iRow, 0);
+    EXPECT_TRUE(bKey_MOD_CNTRL);
+
+    // Held down (the key's auto-repeat) over another tile: nothing more.
+    hover(two);
+    press(WXK_CONTROL);
+    press(WXK_CONTROL);
+    EXPECT_EQ(sentence.aWords[two].iRow, -1);
+    release(WXK_CONTROL);
+    EXPECT_FALSE(bKey_MOD_CNTRL);
+    // A fresh press: 15 pixels after the first tile.
+    press(WXK_CONTROL);
+    release(WXK_CONTROL);
+    EXPECT_EQ(sentence.aWords[two].iRow, 0);
+    EXPECT_EQ(sentence.aWords[two].iX, 25 + sentence.aWords[one].iW + 15);
+    EXPECT_FALSE(win->btnNextSent->IsEnabled());
+
+    // The last tile makes the line right; the next Ctrl moves on.
+    hover(poolTile("three"));
+    press(WXK_CONTROL);
+    release(WXK_CONTROL);
+    EXPECT_TRUE(bDone);
+    EXPECT_TRUE(win->btnNextSent->IsEnabled());
+    press(WXK_CONTROL);
+    release(WXK_CONTROL);
+    EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 1);
+    EXPECT_EQ(countOf("SELECT count(*) FROM items2 WHERE iaansw=1;"), 1);
+    EXPECT_EQ(sentence.sCheckLine, "FOUR FIVE ");
+}
+
+TEST_F(KeyFilterTest, ShiftDragsWithoutTheButtonAndAnyKeyReleaseDrops) {
+    const int m = db->addModule("Lesson.mp3");
+    db->addSentence(m, "", "red green blue", "");
+    openFocused();
+
+    const int red = poolTile("red");
+    hover(red);
+    const int x0 = sentence.aWords[red].iX, y0 = sentence.aWords[red].iY;
+    const wxPoint c = centre(red);
+    press(WXK_SHIFT);
+    EXPECT_TRUE(bKey_MOD_SHIFT);
+    // A small step first: the pointer is still on the tile when it is picked up.
+    moveTo(c.x + 2, c.y + 1);
+    EXPECT_EQ(iGlbActWord, red);
+    const wxPoint to(c.x - x0 + 40, c.y - y0 + 4 + iVStep);
+    for (int i = 1; i <= 8; ++i) moveTo(c.x + (to.x - c.x) * i / 8, c.y + (to.y - c.y) * i / 8, 15);
+    EXPECT_TRUE(bM_leftDown);
+    EXPECT_EQ(sentence.aWords[red].iX, 40);
+    release(WXK_SHIFT);
+    EXPECT_FALSE(bKey_MOD_SHIFT);
+    EXPECT_FALSE(bM_leftDown);
+    // Dropped and snapped onto row 1.
+    EXPECT_EQ(sentence.aWords[red].iRow, 1);
+    EXPECT_EQ(sentence.aWords[red].iY, iVStep + 4);
+    EXPECT_EQ(sentence.aWords[red].iX, 40);
+    // Moving on without Shift does not drag.
+    moveTo(to.x + 100, to.y);
+    EXPECT_EQ(sentence.aWords[red].iX, 40);
+}
+
+TEST_F(KeyFilterTest, KeysActOnlyOnTheLearningPageAndNotForTheDictionary) {
+    const int m = db->addModule("Lesson.mp3");
+    db->addSentence(m, "", "alpha beta", "");
+    openFocused();
+    const int alpha = poolTile("alpha");
+    hover(alpha);
+
+    // The dictionary's Ctrl+C, Ctrl+C: four key events pass untouched.
+    iDictionaryShow = 4;
+    press(WXK_CONTROL);
+    release(WXK_CONTROL);
+    EXPECT_EQ(iDictionaryShow, 2);
+    EXPECT_EQ(sentence.aWords[alpha].iRow, -1);
+    iDictionaryShow = 0;
+
+    // In recording mode Ctrl does not touch the board.
+    bRecording = true;
+    press(WXK_CONTROL);
+    release(WXK_CONTROL);
+    EXPECT_EQ(sentence.aWords[alpha].iRow, -1);
+    bRecording = false;
+
+    // On another page nothing happens.
+    win->nbPages->SetSelection(kPageList);
+    pump(20);
+    win->nbPages->SetFocus();
+    pump(20);
+    iGlbActWord = alpha;
+    press(WXK_CONTROL);
+    release(WXK_CONTROL);
+    EXPECT_EQ(sentence.aWords[alpha].iRow, -1);
+}
+
+TEST_F(KeyFilterTest, RecordingModeOneMovesOnWhenDone) {
+    const int m = db->addModule("Lesson.mp3");
+    const int first = db->addSentence(m, "", "Yes.", "");
+    db->addSentence(m, "", "No.", "");
+    openFocused();
+    bRecording = true;
+    press('1');
+    release('1');
+    EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 0);  // not done yet
+    bDone = true;  // the recording has run its time
+    press('1');
+    release('1');
+    EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 1);
+    DbRows rows;
+    dbDeals.exec("SELECT igrcrd FROM items2 WHERE ididnt=?;", &rows, {static_cast<long long>(first)});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("igrcrd"), "1");
+}

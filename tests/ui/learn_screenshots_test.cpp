@@ -1,0 +1,64 @@
+// Pictures of the Learn page for a person to look at: a sentence half
+// assembled on the board, and the same sentence solved. Runs only when
+// LX_SHOTS names a folder (LX_SHOTS=/tmp/shots xvfb-run -a test_ui); needs
+// ImageMagick's "import".
+#include <wx/filename.h>
+
+#include <cstdlib>
+
+#include "learning_support.h"
+
+namespace {
+
+void shoot(wxWindow* win, const char* folder, const char* name) {
+    pump(300);
+    // The toolkit's screen context shows a stale picture on GTK 3: ask the X server.
+    const wxRect r = win->GetScreenRect();
+    const wxString file = wxString::Format("%s/%s.png", folder, name);
+    const wxString cmd =
+        wxString::Format("import -window root -crop %dx%d+%d+%d '%s'", r.width, r.height, r.x, r.y, file);
+    EXPECT_EQ(std::system(cmd.utf8_str()), 0) << cmd;
+}
+
+}  // namespace
+
+TEST_F(LearnTest, ScreenshotsOfAPuzzleHalfDoneAndSolved) {
+    const char* folder = std::getenv("LX_SHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "set LX_SHOTS to a folder to take the pictures";
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+
+    const int m = db->addModule("Everyday.mp3");
+    const std::string text = "I would like a cup of tea, please, and a slice of lemon cake.";
+    db->addSentence(m, "Waiter: Good afternoon! What can I get you?", text, "Waiter: Of course. Milk or sugar?");
+    db->addSentence(m, "", "Here you are.", "");
+    db->addHistory("2024-05-01 10:00:00", 37.5, 2);
+    openLearn();
+
+    const std::vector<std::string> words = wordsOf(text);
+    int x = 20, row = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const int k = poolTile(words[i]);
+        ASSERT_GE(k, 0);
+        if (x + sentence.aWords[k].iW > board().x - 30) {
+            x = 20;
+            ++row;
+        }
+        if (i == 6) {
+            // Half way: one more tile in hand, under the pointer.
+            const wxPoint c = centre(k);
+            moveTo(c.x, c.y);
+            sim.MouseDown();
+            pump(20);
+            moveTo(c.x - 60, c.y - 70);
+            shoot(win, folder, "learn-midpuzzle");
+            moveTo(c.x, c.y);
+            sim.MouseUp();
+            pump(20);
+        }
+        dragTile(k, x, row * iVStep + 4);
+        x = sentence.aWords[k].iX + sentence.aWords[k].iW + 15;
+    }
+    moveTo(board().x - 5, board().y - 5);
+    ASSERT_TRUE(win->btnNextSent->IsEnabled());
+    shoot(win, folder, "learn-solved");
+}
