@@ -178,3 +178,27 @@ TEST_F(KeyFilterTest, RecordingModeOneMovesOnWhenDone) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("igrcrd"), "1");
 }
+
+TEST_F(KeyFilterTest, CtrlMovesTheFocusAmongTheTypingFields) {
+    const int m = db->addModule("Lesson.mp3");
+    db->addSentence(m, "", "type these words", "");
+    openFocused();
+    for (wxTextCtrl* f : InpWrdEDs) f->Show();
+    // From outside the fields to the last one, then 2 -> 1 -> 0 -> 2.
+    wxWindow* const expected[] = {InpWrdEDs[2], InpWrdEDs[1], InpWrdEDs[0], InpWrdEDs[2]};
+    for (wxWindow* w : expected) {
+        press(WXK_CONTROL);
+        release(WXK_CONTROL);
+        EXPECT_EQ(wxWindow::FindFocus(), w);
+    }
+    // With field 2 hidden, from outside to field 1; the board is left alone.
+    InpWrdEDs[2]->Hide();
+    win->btnShowAnsw->SetFocus();
+    pump(20);
+    iGlbActWord = 0;
+    press(WXK_CONTROL);
+    release(WXK_CONTROL);
+    EXPECT_EQ(wxWindow::FindFocus(), InpWrdEDs[1]);
+    EXPECT_EQ(sentence.aWords[0].iRow, -1);
+    for (wxTextCtrl* f : InpWrdEDs) f->Hide();
+}
