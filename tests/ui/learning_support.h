@@ -43,6 +43,11 @@ protected:
     void moveTo(int x, int y, int wait = 15) {
         sim.MouseMove(onScreen(x, y));
         pump(wait);
+        // On a busy machine the motion may come later: wait until the board has seen it.
+        const wxSize b = board();
+        if (x < 0 || y < 0 || x >= b.x || y >= b.y) return;
+        wxStopWatch watch;
+        while ((iM_X != x || iM_Y != y) && watch.Time() < 2000) pump(5);
     }
     // Presses the left button at `from` and lets it go at `to` (board points),
     // moving in a few steps as a hand would.
