@@ -1,5 +1,7 @@
-// Start-up to the main window shown, with the large study database against an
-// empty one: the same program in the same run. Needs a display (xvfb-run -a).
+// Start-up to the main window shown with its first sentence, with the large
+// study database against one small module: the same program in the same run.
+// (An empty database would stop at the "no lessons" box.) Needs a display
+// (xvfb-run -a).
 //
 //   xvfb-run -a build/bench/startup/bench_startup [runs]
 #include <signal.h>
@@ -16,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "common/bigdb.h"
 
@@ -85,19 +89,33 @@ int main(int argc, char** argv) {
     // No sample module for the empty database: both starts do the same work.
     // A settled installation: its client id made, the sample module already offered.
     std::ofstream(work / "home/config/Lexorin/LexorinWx.ini") << "[Common]\nSampleOffered=1\nLXClientID=7EAB10072C05U06001BEEF\n";
-    const std::string big = (work / "big.db").string(), empty = (work / "empty.db").string();
-    BigDbInfo info;
-    if (!makeBigDb(big, BigDbShape{}, &info)) {
-        std::fprintf(stderr, "cannot make the large database: %s\n", info.error.c_str());
+    const std::string big = (work / "big.db").string(), small = (work / "small.db").string();
+    // The small one: one module of 20 sentences, no history. Both keep their
+    // modules switched on by naming the recording shipped beside the program.
+    BigDbShape smallShape;
+    smallShape.modules = 1;
+    smallShape.sentencesPerModule = 20;
+    smallShape.historyRows = 0;
+    smallShape.words = 20;
+    smallShape.workedModules = 0;
+    smallShape.switchedOffModules = 0;
+    BigDbInfo info, smallInfo;
+    if (!makeBigDb(big, BigDbShape{}, &info) || !makeBigDb(small, smallShape, &smallInfo)) {
+        std::fprintf(stderr, "cannot make the databases: %s%s\n", info.error.c_str(), smallInfo.error.c_str());
         return 1;
+    }
+    for (const std::string& db : {big, small}) {
+        sqlite3* h = nullptr;
+        sqlite3_open(db.c_str(), &h);
+        sqlite3_exec(h, "UPDATE sounds SET sfname='Everyday.mp3';", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
     }
     std::printf("large database: %d sentences in %d modules, %d history rows, %d words (made in %.1f s)\n",
                 info.sentences, info.modules, info.historyRows, info.words, info.seconds);
     std::vector<long> withBig, withEmpty;
-    startOnce(empty, work / "home");  // warm the caches once
+    startOnce(small, work / "home");  // warm the caches once
     for (int i = 0; i < runs; ++i) {
-        fs::remove(empty);
-        withEmpty.push_back(startOnce(empty, work / "home"));
+        withEmpty.push_back(startOnce(small, work / "home"));
         withBig.push_back(startOnce(big, work / "home"));
     }
     fs::remove_all(work);
@@ -106,7 +124,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double b = median(withBig), e = median(withEmpty);
-    std::printf("start-up to the main window, median of %d: large database %.0f ms, empty database %.0f ms\n", runs, b, e);
-    std::printf("ratio large/empty: %.2fx (target <= 1.3x)\n", b / e);
+    std::printf("start-up to the first sentence on screen, median of %d: large database %.0f ms, one small module %.0f ms\n", runs, b, e);
+    std::printf("ratio large/small: %.2fx (target <= 1.3x)\n", b / e);
     return 0;
 }
