@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/dbdeals.h"
+#include "common/timing.h"
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
 #include "text/message.h"
@@ -26,17 +27,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-template <class F>
-double medianMs(int runs, F&& f) {
-    std::vector<double> v;
-    for (int i = 0; i < runs; ++i) {
-        const auto t = Clock::now();
-        f();
-        v.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Counts the paint events that reach the windows, to show that every repaint
 // was put on screen within the measured time (GTK 3 paints the frame, the

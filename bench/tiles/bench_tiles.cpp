@@ -15,23 +15,8 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
+#include "common/timing.h"
 #include "puzzle/ELSentence.h"
-
-namespace {
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double medianMs(int runs, F&& f) {
-    std::vector<double> v;
-    for (int i = 0; i < runs; ++i) {
-        const auto t = Clock::now();
-        f();
-        v.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp);
