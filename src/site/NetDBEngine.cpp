@@ -1,0 +1,167 @@
+#include "site/NetDBEngine.h"
+
+#include <wx/utils.h>
+
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "site/sitehttp.h"
+#include "site/sitejson.h"
+#include "site/sitetext.h"
+
+namespace {
+
+const char* const kProbePath = "/robots.txt";
+const char* const kItemScript = "/lxtransl/for_program.php";
+const char* const kInfoScript = "/get_lx_info/get_lx_info.php";
+
+using Clock = std::chrono::steady_clock;
+
+SiteLimits limitsOf(const SiteConfig& c) {
+    SiteLimits l;
+    l.wait = c.timeout;
+    l.maxBodyBytes = c.maxReplyBytes;
+    return l;
+}
+
+void prepare(SiteHttp& http) {
+    http.SetHeader("Content-type", "text/html; charset=utf-8");
+}
+
+// Resolves the host (wxHTTP::Connect only resolves and remembers the address),
+// pausing between attempts.
+bool resolve(SiteHttp& http, const SiteAddress& address, int attempts, std::chrono::milliseconds pause) {
+    for (int i = 0; i < std::max(1, attempts); ++i) {
+        if (i > 0) wxMilliSleep(static_cast<unsigned long>(std::max<int64_t>(0, pause.count())));
+        if (http.Connect(address.host, address.port)) return true;
+    }
+    return false;
+}
+
+struct Answer {
+    bool ok = false;
+    int error = wxPROTO_CONNERR;
+    std::string body;
+};
+
+// One GET with the script requests' resolution retries; the body is read.
+Answer fetch(const SiteConfig& config, const wxString& wirePath) {
+    Answer a;
+    const std::optional<SiteAddress> address = parseSiteHost(config.host);
+    if (!address) return a;  // no site: no network, a connection failure
+    SiteHttp http(limitsOf(config));
+    prepare(http);
+    if (!resolve(http, *address, config.resolveAttempts, config.resolvePause)) return a;
+    if (!http.get(wirePath)) {
+        a.error = http.GetError();
+        return a;
+    }
+    a.ok = true;
+    a.error = wxPROTO_NOERR;
+    a.body = http.readBody();
+    http.Close();
+    return a;
+}
+
+// The request of a script with the site's two encodings; the failure text
+// shows the path before the second one, as the site's people know it.
+wxString sendToScript(const SiteConfig& config, const wxString& rawPath) {
+    const wxString path = encodeSpaces(rawPath);
+    const Answer a = fetch(config, encodeNonAscii(path));
+    if (!a.ok) return siteFailureText(a.error, path);
+    return fromUtf8Lenient(a.body);
+}
+
+}  // namespace
+
+NetDBEngine::NetDBEngine(SiteConfig config) : config_(std::move(config)) {}
+
+SiteProbeResult NetDBEngine::testRequest(wxString host) {
+    const auto start = Clock::now();
+    SiteProbeResult r;
+    if (const std::optional<SiteAddress> address = parseSiteHost(host)) {
+        SiteHttp http(limitsOf(config_));
+        prepare(http);
+        if (resolve(http, *address, 1, {})) {
+            http.get(kProbePath);
+            r.httpStatus = http.GetResponse();
+            r.location = http.GetHeader("Location");
+        }
+        http.Close();
+    }
+    r.elapsedMs = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    return r;
+}
+
+wxString NetDBEngine::requestToSite(wxString action, wxString fsound, wxString positn) {
+    wxString path = wxString(kItemScript) + "?action=" + action;
+    if (!fsound.empty()) path += "&fsound=" + fsound;
+    if (!positn.empty()) path += "&positn=" + positn;
+    return sendToScript(config_, path);
+}
+
+wxString NetDBEngine::inquireToSite(wxString query) {
+    return sendToScript(config_, wxString(kInfoScript) + "?action=" + query);
+}
+
+bool NetDBEngine::getLXVersion(wxString& siteVersion, wxString clientId, wxString version) {
+    const wxString reply = inquireToSite("get_lx_version&clntid=" + clientId + "&clntvr=" + version);
+    siteVersion = wxString::FromUTF8(jsonMemberText(jsonParse(toUtf8(reply)), "LXVersion"));
+    return true;
+}
+
+bool NetDBEngine::getInfoOfItem(wxString moduleName, int position, wxString& editDateTime, wxString& sentenceE,
+                                wxString& sentenceR) {
+    const wxString reply = requestToSite("get_info_of_item", moduleName, wxString::Format("%i", position));
+    const SiteJson json = jsonParse(toUtf8(reply));
+    editDateTime = wxString::FromUTF8(jsonMemberText(json, "editDateTime"));
+    sentenceE = wxString::FromUTF8(jsonMemberText(json, "actualSentenceE"));
+    sentenceR = wxString::FromUTF8(jsonMemberText(json, "actualSentenceR"));
+    return sentenceE != "not_found";
+}
+
+wxString NetDBEngine::addSentence(wxString ssound, int isndbg, int isndfn, wxString strbef, wxString stract,
+                                  wxString straft, wxString strtrn, int ipicnm, int ipic_1, int ipic_2, int ipic_3,
+                                  int ipic_4, int ipic_5, int ilinen) {
+    const auto num = [](int v) { return std::to_string(v); };
+    const std::map<std::string, std::string> sent = {
+        {"ssound", toUtf8(ssound)}, {"isndbg", num(isndbg)}, {"isndfn", num(isndfn)},
+        {"strbef", toUtf8(strbef)}, {"stract", toUtf8(stract)}, {"straft", toUtf8(straft)},
+        {"strtrn", toUtf8(strtrn)}, {"ipicnm", num(ipicnm)}, {"ipic_1", num(ipic_1)},
+        {"ipic_2", num(ipic_2)},    {"ipic_3", num(ipic_3)},   {"ipic_4", num(ipic_4)},
+        {"ipic_5", num(ipic_5)},    {"ilinen", num(ilinen)}};
+    SiteJson record = SiteJson::object();
+    for (const auto& [name, text] : sent) record[name] = text;
+    const wxString sentJson = fromUtf8Lenient(jsonStyled(record));
+
+    const wxString reply = requestToSite("add_new_sentence", sentJson, wxString());
+    if (reply.StartsWith("ERROR:")) return reply + "\n" + sentJson;
+
+    jsonMergeReply(record, toUtf8(reply));
+    wxString report;
+    if (record.size() != sent.size())
+        report += wxString::Format("ERROR: sizes are NOT equal.\nmap: %i  res: %i\n", static_cast<int>(sent.size()),
+                                   static_cast<int>(record.size()));
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const auto inMap = sent.find(it.key());
+        const std::string mapText = inMap == sent.end() ? std::string() : inMap->second;
+        const std::string resText = jsonText(it.value());
+        if (mapText == resText) continue;
+        report += "ERROR: fields are NOT equal.\n";
+        report += "field : " + fromUtf8Lenient(it.key()) + "\n";
+        report += "in map: " + fromUtf8Lenient(mapText) + "\n";
+        report += "in res: " + fromUtf8Lenient(resText) + "\n";
+    }
+    return report + reply;
+}
+
+SiteItemCheck NetDBEngine::checkItem(wxString moduleName, int position) {
+    SiteItemCheck c;
+    c.path = encodeSpaces(wxString(kItemScript) + "?action=get_info_of_item&fsound=" + moduleName + "&positn=" +
+                          wxString::Format("%i", position));
+    const Answer a = fetch(config_, c.path);
+    c.failed = !a.ok;
+    if (a.ok) c.body = fromUtf8Lenient(a.body);
+    return c;
+}
