@@ -90,7 +90,8 @@ SiteProbeResult NetDBEngine::testRequest(wxString host) {
         }
         http.Close();
     }
-    r.elapsedMs = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    r.elapsedMs = static_cast<int32_t>(elapsed.count());
     return r;
 }
 

@@ -104,9 +104,10 @@ bool SiteHttp::readHead() {
         return false;
     }
     for (size_t i = 1; i < lines.size(); ++i) {
-        const size_t colon = lines[i].find(':');
-        wxString name = fromUtf8Lenient(std::string_view(lines[i]).substr(0, colon));
-        wxString value = colon == std::string::npos ? wxString() : fromUtf8Lenient(std::string_view(lines[i]).substr(colon + 1));
+        const std::string_view line = lines[i];
+        const size_t colon = line.find(':');
+        wxString name = fromUtf8Lenient(line.substr(0, colon));
+        wxString value = colon == std::string::npos ? wxString() : fromUtf8Lenient(line.substr(colon + 1));
         name.Trim(true).Trim(false);
         value.Trim(true).Trim(false);
         if (!name.empty()) SetHeader(name, value);

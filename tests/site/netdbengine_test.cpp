@@ -24,7 +24,7 @@ SiteConfig fastConfig(const wxString& host) {
     SiteConfig c;
     c.host = host;
     c.timeout = 400ms;
-    c.resolvePause = 100ms;
+    c.resolvePause = 250ms;
     return c;
 }
 
@@ -58,7 +58,8 @@ TEST(SiteRequests, PathsAndHeadersByteForByte) {
         {"non-ASCII and the signs that travel as they are",
          [](NetDBEngine& e, const wxString&) { e.inquireToSite(wxString::FromUTF8("\xC3\xA4&b=1?#+\"{}%")); },
          "/get_lx_info/get_lx_info.php?action=\\u00E4&b=1?#+\"{}%"},
-        {"beyond U+FFFF", [](NetDBEngine& e, const wxString&) { e.inquireToSite(wxString::FromUTF8("\xF0\x9F\x98\x80")); },
+        {"beyond U+FFFF",
+         [](NetDBEngine& e, const wxString&) { e.inquireToSite(wxString::FromUTF8("\xF0\x9F\x98\x80")); },
          "/get_lx_info/get_lx_info.php?action=\\uD83D\\uDE00"},
         {"two empty values", [](NetDBEngine& e, const wxString&) { e.requestToSite("x", "", ""); },
          "/lxtransl/for_program.php?action=x"},
@@ -118,4 +119,251 @@ TEST(SiteRequests, UploadTravelsAsStyledJsonWithBothEncodings) {
     const auto requests = site.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], wxRequest("/lxtransl/for_program.php?action=add_new_sentence&fsound=" + json, site.port()));
+}
+
+TEST(SiteReplies, VersionQueryReadsLXVersionOrNull) {
+    const struct {
+        const char* what;
+        StandInAnswer answer;
+        const char* version;
+    } cases[] = {
+        {"version", httpAnswer("200 OK", R"({"LXVersion":"10.0.9.1"})"), "10.0.9.1"},
+        {"empty object", httpAnswer("200 OK", "{}"), "null"},
+        {"member missing", httpAnswer("200 OK", R"({"Version":"10.0.9.1"})"), "null"},
+        {"404", httpAnswer("404 Not Found", R"({"LXVersion":"10.0.9.1"})"), "null"},
+        {"500", httpAnswer("500 Internal Server Error", R"({"LXVersion":"10.0.9.1"})"), "null"},
+        {"HTML page", httpAnswer("200 OK", "<html><body>It works!</body></html>"), "null"},
+        {"array", httpAnswer("200 OK", R"(["10.0.9.1"])"), "null"},
+        {"number", httpAnswer("200 OK", R"({"LXVersion":11})"), "11"},
+        {"garbage after the object", httpAnswer("200 OK", R"({"LXVersion":"10.0.9.1"}<br>)"), "null"},
+        {"301 is no failure: its body is read",
+         httpAnswer("301 Moved Permanently", R"({"LXVersion":"10.0.9.2"})", "Location: http://elsewhere.example/\r\n"),
+         "10.0.9.2"},
+        {"header lines with LF only",
+         rawAnswer("HTTP/1.0 200 OK\nContent-Type: application/json\n\n{\"LXVersion\":\"12\"}"),
+         "12"},
+        {"Content-Length shorter than the body",
+         httpAnswer("200 OK", R"({"LXVersion":"13"}tail)", "Content-Length: 18\r\n"),
+         "13"},
+    };
+    for (const auto& c : cases) {
+        StandInSite site(c.answer);
+        wxString version = "untouched";
+        EXPECT_TRUE(NetDBEngine(fastConfig(site.host())).getLXVersion(version, "ABC", "10.0.8.7")) << c.what;
+        EXPECT_EQ(version, c.version) << c.what;
+    }
+}
+
+TEST(SiteReplies, FailuresGiveTheFailureTextWithinTheirBounds) {
+    RefusingPort refusing;
+    const std::string path = "/lxtransl/for_program.php?action=a%20b&fsound=ä";  // before the \u step
+    const struct {
+        const char* what;
+        StandInAnswer answer;
+        const char* host;  // instead of the stand-in's address
+        int code;
+        long maxMs;
+    } cases[] = {
+        {"404", httpAnswer("404 Not Found", "<html>gone</html>"), nullptr, 6, 300},
+        {"status that is no number", rawAnswer("HTTP/1.0 abc\r\n\r\n"), nullptr, 6, 300},
+        {"no site", rawAnswer(""), "", 3, 100},
+        {"SiteHost that names no port", rawAnswer(""), "127.0.0.1:http", 3, 100},
+        {"connection refused", rawAnswer(""), "refusing", 3, 300},
+        {"host that does not resolve: three attempts, two pauses", rawAnswer(""), kUnresolvable, 3, 1500},
+        {"no answer in time", rawAnswer("HTTP/1.0 200 OK\r\n\r\n{}", 3s), nullptr, 1, 1200},
+        {"closed without an answer", rawAnswer(""), nullptr, 1, 300},
+        {"not HTTP", rawAnswer("SSH-2.0-OpenSSH_9.2\r\n\r\n"), nullptr, 2, 300},
+        {"header lines without end", trickleAnswer("HTTP/1.0 200 OK\r\n", "X-More: yes\r\n", 20ms), nullptr, 1, 1200},
+        {"header line without end", trickleAnswer("HTTP/1.0 200 OK\r\nX-Long: ", std::string(8192, 'a'), 1ms), nullptr,
+         2, 1200},
+    };
+    for (const auto& c : cases) {
+        StandInSite site(c.answer);
+        wxString host = site.host();
+        if (c.host) host = std::string(c.host) == "refusing" ? refusing.host() : wxString(c.host);
+        const auto start = Clock::now();
+        const wxString reply =
+            NetDBEngine(fastConfig(host)).requestToSite("a b", wxString::FromUTF8("ä"), "");
+        const long ms = msSince(start);
+        EXPECT_EQ(reply, wxString::FromUTF8((kFailure + std::to_string(c.code) + "\n" + path).c_str())) << c.what;
+        EXPECT_LE(ms, c.maxMs) << c.what;
+        if (std::string(c.what).find("pauses") != std::string::npos) {
+            EXPECT_GE(ms, 500) << c.what;
+        }
+    }
+}
+
+TEST(SiteReplies, BodiesAreBoundedInSizeAndTime) {
+    const std::string big(3 << 20, 'a');
+    const struct {
+        const char* what;
+        StandInAnswer answer;
+        std::string body;  // the reply text, as UTF-8
+        long maxMs;
+    } cases[] = {
+        {"more than 1 MiB: the first MiB", httpAnswer("200 OK", big), big.substr(0, 1 << 20), 2000},
+        {"a body that trickles forever: what came in time", trickleAnswer("HTTP/1.0 200 OK\r\n\r\n{", "a", 10ms), "",
+         1200},
+        {"bytes that are not UTF-8", httpAnswer("200 OK", "ok\xFF"), "ok\xEF\xBF\xBD", 300},
+        {"a zero byte", httpAnswer("200 OK", std::string("a\0b", 3)), std::string("a\0b", 3), 300},
+    };
+    for (const auto& c : cases) {
+        StandInSite site(c.answer);
+        const auto start = Clock::now();
+        const wxString reply = NetDBEngine(fastConfig(site.host())).inquireToSite("x");
+        const long ms = msSince(start);
+        EXPECT_LE(ms, c.maxMs) << c.what;
+        const wxScopedCharBuffer utf8 = reply.utf8_str();
+        const std::string got(utf8.data(), utf8.length());
+        if (c.body.empty()) {  // the trickle: "{" and some of the "a"s, cut by the time-out
+            EXPECT_GE(ms, 350) << c.what;
+            EXPECT_EQ(got.substr(0, 2), "{a") << c.what;
+            EXPECT_EQ(got.find_first_not_of('a', 1), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(got.size(), c.body.size()) << c.what;
+            EXPECT_TRUE(got == c.body) << c.what;
+        }
+    }
+}
+
+TEST(SiteProbe, StatusAndLocation) {
+    RefusingPort refusing;
+    const struct {
+        const char* what;
+        StandInAnswer answer;
+        const char* host;
+        int status;
+        const char* location;
+        long maxMs;
+    } cases[] = {
+        {"200", httpAnswer("200 OK", "User-agent: *\n"), nullptr, 200, "", 300},
+        {"301 with Location",
+         httpAnswer("301 Moved Permanently", "", "Location: https://lexorin.example/robots.txt\r\n"),
+         nullptr, 301, "https://lexorin.example/robots.txt", 300},
+        {"302 with location in lower case", httpAnswer("302 Found", "", "location: /elsewhere\r\n"), nullptr, 302,
+         "/elsewhere", 300},
+        {"404", httpAnswer("404 Not Found", "", "Location: /not-for-a-failure\r\n"), nullptr, 404, "", 300},
+        {"no site", rawAnswer(""), "", 0, "", 100},
+        {"connection refused", rawAnswer(""), "refusing", 0, "", 300},
+        {"host that does not resolve: one attempt, no pause", rawAnswer(""), kUnresolvable, 0, "", 200},
+        {"no answer in time", rawAnswer("HTTP/1.0 200 OK\r\n\r\n", 3s), nullptr, 0, "", 1200},
+    };
+    for (const auto& c : cases) {
+        StandInSite site(c.answer);
+        wxString host = site.host();
+        if (c.host) host = std::string(c.host) == "refusing" ? refusing.host() : wxString(c.host);
+        const auto start = Clock::now();
+        const SiteProbeResult r = NetDBEngine(fastConfig(host)).testRequest(host);
+        const long ms = msSince(start);
+        EXPECT_EQ(r.httpStatus, c.status) << c.what;
+        EXPECT_EQ(r.location, c.location) << c.what;
+        EXPECT_LE(ms, c.maxMs) << c.what;
+        EXPECT_LE(r.elapsedMs, ms) << c.what;
+        if (c.answer.delay > 0ms) {
+            EXPECT_GE(r.elapsedMs, 350) << c.what;  // the whole wait is counted
+        }
+    }
+}
+
+TEST(SiteReplies, ItemInformation) {
+    const struct {
+        const char* what;
+        StandInAnswer answer;
+        bool found;
+        const char *editTime, *english, *translation;
+    } cases[] = {
+        {"not found",
+         httpAnswer("200 OK", R"({"editDateTime":"2015-01-02 10:00:00","actualSentenceE":"not_found",)"
+                              R"("actualSentenceR":""})"),
+         false, "2015-01-02 10:00:00", "not_found", ""},
+        {"found",
+         httpAnswer("200 OK", R"({"editDateTime":"2016-03-04 05:06:07","actualSentenceE":"How are you?",)"
+                              R"("actualSentenceR":"Как дела?"})"),
+         true, "2016-03-04 05:06:07", "How are you?", "Как дела?"},
+        {"translation missing", httpAnswer("200 OK", R"({"editDateTime":"x","actualSentenceE":"y"})"), true, "x", "y",
+         "null"},
+        {"not JSON", httpAnswer("200 OK", "<html></html>"), true, "null", "null", "null"},
+        {"404", httpAnswer("404 Not Found", ""), true, "null", "null", "null"},
+    };
+    for (const auto& c : cases) {
+        StandInSite site(c.answer);
+        wxString editTime, english, translation;
+        EXPECT_EQ(NetDBEngine(fastConfig(site.host())).getInfoOfItem("lesson 1", 3, editTime, english, translation),
+                  c.found)
+            << c.what;
+        EXPECT_EQ(editTime, wxString::FromUTF8(c.editTime)) << c.what;
+        EXPECT_EQ(english, wxString::FromUTF8(c.english)) << c.what;
+        EXPECT_EQ(translation, wxString::FromUTF8(c.translation)) << c.what;
+    }
+}
+
+TEST(SiteReplies, CommentsWindowCheckGivesTheBodyUnparsedOrFailed) {
+    {
+        StandInSite site(httpAnswer("200 OK", "not { JSON"));
+        const SiteItemCheck c = NetDBEngine(fastConfig(site.host())).checkItem("lesson 1", 3);
+        EXPECT_FALSE(c.failed);
+        EXPECT_EQ(c.body, "not { JSON");
+        EXPECT_EQ(c.path, "/lxtransl/for_program.php?action=get_info_of_item&fsound=lesson%201&positn=3");
+    }
+    for (const char* host : {"", kUnresolvable}) {
+        const SiteItemCheck c = NetDBEngine(fastConfig(host)).checkItem("lesson 1", 3);
+        EXPECT_TRUE(c.failed) << host;
+        EXPECT_EQ(c.body, "") << host;
+        EXPECT_EQ(c.path, "/lxtransl/for_program.php?action=get_info_of_item&fsound=lesson%201&positn=3") << host;
+    }
+    StandInSite notFound(httpAnswer("404 Not Found", "gone"));
+    EXPECT_TRUE(NetDBEngine(fastConfig(notFound.host())).checkItem("m", 0).failed);
+}
+
+namespace {
+
+// The record the upload tests send, as the site would store and echo it.
+SiteJson sentRecord() {
+    return SiteJson{{"ssound", "Everyday"}, {"isndbg", "1200"},        {"isndfn", "5400"},     {"strbef", "Hi."},
+                    {"stract", "How are you?"}, {"straft", "Fine."}, {"strtrn", "Как дела?"}, {"ipicnm", "1"},
+                    {"ipic_1", "2"},  {"ipic_2", "0"},   {"ipic_3", "0"}, {"ipic_4", "0"}, {"ipic_5", "0"},
+                    {"ilinen", "7"}};
+}
+
+wxString upload(const wxString& host) {
+    return NetDBEngine(fastConfig(host))
+        .addSentence("Everyday", 1200, 5400, "Hi.", "How are you?", "Fine.", wxString::FromUTF8("Как дела?"), 1, 2, 0,
+                     0, 0, 0, 7);
+}
+
+}  // namespace
+
+TEST(SiteUpload, EchoReport) {
+    SiteJson changed = sentRecord();
+    changed["stract"] = "How are u?";
+    SiteJson lacking = sentRecord();
+    lacking.erase("ilinen");
+    SiteJson extra = sentRecord();
+    extra["id"] = 77;
+    SiteJson numbers = sentRecord();
+    numbers["isndbg"] = 1200;
+    numbers["ilinen"] = 7;
+    const std::string sentStyled = sentRecord().dump(3);
+    const struct {
+        const char* what;
+        std::string reply;
+        std::string reportBeforeReply;
+    } cases[] = {
+        {"every field as sent", sentRecord().dump(), ""},
+        {"one field differs", changed.dump(),
+         "ERROR: fields are NOT equal.\nfield : stract\nin map: How are you?\nin res: How are u?\n"},
+        {"a field left out", lacking.dump(), ""},
+        {"a field more",
+         extra.dump(), "ERROR: sizes are NOT equal.\nmap: 14  res: 15\n"
+                       "ERROR: fields are NOT equal.\nfield : id\nin map: \nin res: 77\n"},
+        {"integers as numbers", numbers.dump(), ""},
+        {"not JSON", "<html>?</html>", ""},
+    };
+    for (const auto& c : cases) {
+        StandInSite site(httpAnswer("200 OK", c.reply));
+        EXPECT_EQ(upload(site.host()), wxString::FromUTF8((c.reportBeforeReply + c.reply).c_str())) << c.what;
+    }
+    StandInSite refusing(httpAnswer("200 OK", "ERROR: bad record"));
+    EXPECT_EQ(upload(refusing.host()), wxString::FromUTF8(("ERROR: bad record\n" + sentStyled).c_str()));
+    EXPECT_TRUE(upload("").StartsWith(kFailure + "3\n/lxtransl/for_program.php?action=add_new_sentence&fsound={%20"));
 }

@@ -33,6 +33,21 @@ StandInAnswer httpAnswer(const std::string& status, const std::string& body, con
     return a;
 }
 
+StandInAnswer rawAnswer(const std::string& bytes, std::chrono::milliseconds delay) {
+    StandInAnswer a;
+    a.bytes = bytes;
+    a.delay = delay;
+    return a;
+}
+
+StandInAnswer trickleAnswer(const std::string& bytes, const std::string& piece, std::chrono::milliseconds every) {
+    StandInAnswer a;
+    a.bytes = bytes;
+    a.trickle = piece;
+    a.trickleEvery = every;
+    return a;
+}
+
 StandInSite::StandInSite(StandInAnswer answer)
     : StandInSite([answer](const std::string&) { return answer; }) {}
 

@@ -22,6 +22,10 @@ struct StandInAnswer {
 
 // "HTTP/1.0 <status>\r\n" + headers + "\r\n" + body.
 StandInAnswer httpAnswer(const std::string& status, const std::string& body, const std::string& headers = "");
+// Bytes as they are, after a delay.
+StandInAnswer rawAnswer(const std::string& bytes, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+// Bytes, then a piece again and again.
+StandInAnswer trickleAnswer(const std::string& bytes, const std::string& piece, std::chrono::milliseconds every);
 
 class StandInSite {
 public:
