@@ -157,6 +157,14 @@ wxString NetDBEngine::addSentence(wxString ssound, int isndbg, int isndfn, wxStr
     return report + reply;
 }
 
+wxString checkNewVersion(const SiteConfig& config, const wxString& clientId, const wxString& version) {
+    NetDBEngine engine(config);
+    if (engine.testRequest(config.host).httpStatus != 200) return wxString();
+    wxString siteVersion;
+    engine.getLXVersion(siteVersion, clientId, version);
+    return siteVersion;
+}
+
 SiteItemCheck NetDBEngine::checkItem(wxString moduleName, int position) {
     SiteItemCheck c;
     c.path = encodeSpaces(wxString(kItemScript) + "?action=get_info_of_item&fsound=" + moduleName + "&positn=" +

@@ -65,3 +65,9 @@ public:
 private:
     SiteConfig config_;
 };
+
+// The start-up's question to the site: probe the configured host and, only
+// when it answers exactly 200, ask for the newest version. The site's version
+// text ("null" when its answer had none), or empty when it was not asked (no
+// site, unreachable, any other status).
+wxString checkNewVersion(const SiteConfig& config, const wxString& clientId, const wxString& version);

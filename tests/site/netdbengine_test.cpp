@@ -367,3 +367,37 @@ TEST(SiteUpload, EchoReport) {
     EXPECT_EQ(upload(refusing.host()), wxString::FromUTF8(("ERROR: bad record\n" + sentStyled).c_str()));
     EXPECT_TRUE(upload("").StartsWith(kFailure + "3\n/lxtransl/for_program.php?action=add_new_sentence&fsound={%20"));
 }
+
+TEST(SiteStartUp, VersionIsAskedOnlyAfterAProbeAnswered200) {
+    const std::string version = R"({"LXVersion":"10.0.9.1"})";
+    const std::string versionPath = "/get_lx_info/get_lx_info.php?action=get_lx_version&clntid=ABC&clntvr=10.0.8.7";
+    const struct {
+        const char* what;
+        std::string probeStatus;  // how /robots.txt is answered
+        std::string versionStatus;
+        const char* siteVersion;
+        size_t requests;
+    } cases[] = {
+        {"site answers", "200 OK", "200 OK", "10.0.9.1", 2},
+        {"redirected probe: not asked", "301 Moved Permanently", "200 OK", "", 1},
+        {"no robots.txt: not asked", "404 Not Found", "200 OK", "", 1},
+        {"version script fails", "200 OK", "500 Internal Server Error", "null", 2},
+    };
+    for (const auto& c : cases) {
+        StandInSite site([&](const std::string& request) {
+            const bool probe = request.rfind("GET /robots.txt ", 0) == 0;
+            return httpAnswer(probe ? c.probeStatus : c.versionStatus, probe ? "" : version, "Location: /x\r\n");
+        });
+        EXPECT_EQ(checkNewVersion(fastConfig(site.host()), "ABC", "10.0.8.7"), c.siteVersion) << c.what;
+        const auto requests = site.requests();
+        ASSERT_EQ(requests.size(), c.requests) << c.what;
+        EXPECT_EQ(requests[0], wxRequest("/robots.txt", site.port())) << c.what;
+        if (c.requests > 1) {
+            EXPECT_EQ(requests[1], wxRequest(versionPath, site.port())) << c.what;
+        }
+    }
+    const auto start = Clock::now();
+    EXPECT_EQ(checkNewVersion(fastConfig(""), "ABC", "10.0.8.7"), "");
+    EXPECT_EQ(checkNewVersion(fastConfig(kUnresolvable), "ABC", "10.0.8.7"), "");
+    EXPECT_LE(msSince(start), 200);  // neither waits: no site, and the probe does not retry
+}
