@@ -64,8 +64,8 @@ Answer fetch(const SiteConfig& config, const wxString& wirePath) {
     return a;
 }
 
-// The request of a script with the site's two encodings; the failure text
-// shows the path before the second one, as the site's people know it.
+// A script request with both encodings; a failure text carries the path as it
+// was before the "\u" escapes.
 wxString sendToScript(const SiteConfig& config, const wxString& rawPath) {
     const wxString path = encodeSpaces(rawPath);
     const Answer a = fetch(config, encodeNonAscii(path));
