@@ -108,14 +108,14 @@ wxString NetDBEngine::inquireToSite(wxString query) {
 
 bool NetDBEngine::getLXVersion(wxString& siteVersion, wxString clientId, wxString version) {
     const wxString reply = inquireToSite("get_lx_version&clntid=" + clientId + "&clntvr=" + version);
-    siteVersion = wxString::FromUTF8(jsonMemberText(jsonParse(toUtf8(reply)), "LXVersion"));
+    siteVersion = wxString::FromUTF8(jsonMemberText(jsonParse(wireUtf8(reply)), "LXVersion"));
     return true;
 }
 
 bool NetDBEngine::getInfoOfItem(wxString moduleName, int position, wxString& editDateTime, wxString& sentenceE,
                                 wxString& sentenceR) {
     const wxString reply = requestToSite("get_info_of_item", moduleName, wxString::Format("%i", position));
-    const SiteJson json = jsonParse(toUtf8(reply));
+    const SiteJson json = jsonParse(wireUtf8(reply));
     editDateTime = wxString::FromUTF8(jsonMemberText(json, "editDateTime"));
     sentenceE = wxString::FromUTF8(jsonMemberText(json, "actualSentenceE"));
     sentenceR = wxString::FromUTF8(jsonMemberText(json, "actualSentenceR"));
@@ -127,9 +127,9 @@ wxString NetDBEngine::addSentence(wxString ssound, int isndbg, int isndfn, wxStr
                                   int ipic_4, int ipic_5, int ilinen) {
     const auto num = [](int v) { return std::to_string(v); };
     const std::map<std::string, std::string> sent = {
-        {"ssound", toUtf8(ssound)}, {"isndbg", num(isndbg)}, {"isndfn", num(isndfn)},
-        {"strbef", toUtf8(strbef)}, {"stract", toUtf8(stract)}, {"straft", toUtf8(straft)},
-        {"strtrn", toUtf8(strtrn)}, {"ipicnm", num(ipicnm)}, {"ipic_1", num(ipic_1)},
+        {"ssound", wireUtf8(ssound)}, {"isndbg", num(isndbg)}, {"isndfn", num(isndfn)},
+        {"strbef", wireUtf8(strbef)}, {"stract", wireUtf8(stract)}, {"straft", wireUtf8(straft)},
+        {"strtrn", wireUtf8(strtrn)}, {"ipicnm", num(ipicnm)}, {"ipic_1", num(ipic_1)},
         {"ipic_2", num(ipic_2)},    {"ipic_3", num(ipic_3)},   {"ipic_4", num(ipic_4)},
         {"ipic_5", num(ipic_5)},    {"ilinen", num(ilinen)}};
     SiteJson record = SiteJson::object();
@@ -139,7 +139,7 @@ wxString NetDBEngine::addSentence(wxString ssound, int isndbg, int isndfn, wxStr
     const wxString reply = requestToSite("add_new_sentence", sentJson, wxString());
     if (reply.StartsWith("ERROR:")) return reply + "\n" + sentJson;
 
-    jsonMergeReply(record, toUtf8(reply));
+    jsonMergeReply(record, wireUtf8(reply));
     wxString report;
     if (record.size() != sent.size())
         report += wxString::Format("ERROR: sizes are NOT equal.\nmap: %i  res: %i\n", static_cast<int>(sent.size()),

@@ -34,7 +34,7 @@ void SiteHttp::sendRequest(const wxString& path) {
     // with the C library's locale and sends no request line at all when a
     // character does not fit (the "C" locale and any non-ASCII path).
     if (GetHeader("User-Agent").empty()) SetHeader("User-Agent", wxVERSION_STRING);
-    const std::string line = "GET " + toUtf8(path) + " HTTP/1.0\r\n";
+    const std::string line = "GET " + wireUtf8(path) + " HTTP/1.0\r\n";
     Write(line.data(), line.size());
     SendHeaders();
     Write("\r\n", 2);
@@ -118,7 +118,7 @@ bool SiteHttp::readHead() {
 
 std::string SiteHttp::readBody() {
     size_t want = limits_.maxBodyBytes;
-    const std::string length = toUtf8(GetHeader("Content-Length"));
+    const std::string length = wireUtf8(GetHeader("Content-Length"));
     if (!length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos)
         want = std::min<size_t>(want, std::stoull(length));
     std::string body = std::move(pending_);

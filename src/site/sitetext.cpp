@@ -112,7 +112,7 @@ wxString fromUtf8Lenient(std::string_view bytes) {
     return wxString::FromUTF8(clean.data(), clean.size());
 }
 
-std::string toUtf8(const wxString& s) {
+std::string wireUtf8(const wxString& s) {
     const wxScopedCharBuffer b = s.utf8_str();
     return std::string(b.data(), b.length());
 }

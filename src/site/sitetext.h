@@ -28,7 +28,7 @@ std::optional<SiteAddress> parseSiteHost(const wxString& setting);
 // Bytes as UTF-8 text; a byte sequence that is not well-formed UTF-8 becomes
 // U+FFFD instead of emptying the whole text.
 wxString fromUtf8Lenient(std::string_view bytes);
-std::string toUtf8(const wxString& s);
+std::string wireUtf8(const wxString& s);
 
 // True when the site reports a newer version than ours: the two texts compared
 // as plain strings of UTF-16 code units (no numeric reading of the dotted
