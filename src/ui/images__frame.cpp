@@ -1,0 +1,163 @@
+#include "ui/images__frame.h"
+
+#include <wx/dcclient.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "db/dbdeals.h"
+
+namespace {
+
+// Text of a number column: a leading number, 0 for anything else ("null").
+int columnNumber(const DbRow& row, const char* column) {
+    const auto it = row.find(column);
+    if (it == row.end()) return 0;
+    const std::string& s = it->second;
+    int value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return error == std::errc() && end != s.data() ? value : 0;
+}
+
+void ensureJpegHandler() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+}
+
+}  // namespace
+
+wxSize widenedSize(int width, int height) {
+    if (width <= 0 || height <= 0 || width >= kPictureMinWidth) return wxSize(width, height);
+    const double h = height * (static_cast<double>(kPictureMinWidth) / width);
+    return wxSize(kPictureMinWidth, static_cast<int>(std::min(h, static_cast<double>(kMaxWidenedHeight))));
+}
+
+std::vector<wxPoint> layoutPictures(const std::vector<wxSize>& drawn, int width) {
+    std::vector<wxPoint> places;
+    places.reserve(drawn.size());
+    int x = 0, y = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        places.emplace_back(x, y);
+        if (i + 1 == drawn.size()) break;
+        if (x + drawn[i].x + 2 + drawn[i + 1].x > width) {
+            x = 0;
+            y += drawn[i].y + 2;
+        } else {
+            x += drawn[i].x + 2;
+        }
+    }
+    return places;
+}
+
+Images_Frame::Images_Frame(wxWindow* parent) : MyFrame3(parent) { ensureJpegHandler(); }
+
+std::string Images_Frame::PicturesFileOf(const std::string& soundFile) {
+    std::string path = "Data/" + soundFile;
+    // The extension is the name's: a dot in a folder name is not one.
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot != std::string::npos && dot > slash) path.erase(dot);
+    return path + ".ims";
+}
+
+void Images_Frame::LoadImages(DbDeals& db, int iTopItem, int iItemN) {
+    if (iItemN <= 0) return;
+    DbRows rows;
+    db.exec("SELECT * FROM items2 WHERE ididnt=" + std::to_string(iTopItem) + ";", &rows);
+    if (rows.empty()) return;
+    const DbRow& row = rows.front();
+    SentencePictures sentence;
+    sentence.count = columnNumber(row, "ipicnm");
+    static const char* const kColumns[5] = {"ipic_1", "ipic_2", "ipic_3", "ipic_4", "ipic_5"};
+    for (size_t k = 0; k < 5; ++k) sentence.index[k] = columnNumber(row, kColumns[k]);
+    sentence.module = columnNumber(row, "isound");
+    LoadImages(db, sentence);
+}
+
+void Images_Frame::LoadImages(DbDeals& db, const SentencePictures& sentence) {
+    DbRows rows;
+    db.exec("SELECT * FROM sounds WHERE ididnt=" + std::to_string(sentence.module) + ";", &rows);
+    if (rows.size() != 1) {
+        clearPictures();
+        m_lastRead.clear();
+        return;
+    }
+    const auto name = rows.front().find("sfname");
+    const int n = std::clamp(sentence.count, 0, 5);
+    LoadPictures(PicturesFileOf(name == rows.front().end() ? std::string() : name->second),
+                 std::vector<int>(sentence.index.begin(), sentence.index.begin() + n));
+}
+
+void Images_Frame::LoadPictures(const std::string& imsPath, const std::vector<int>& indices) {
+    clearPictures();
+    m_lastRead.clear();
+    std::vector<int> asked(indices.begin(), indices.begin() + std::min<size_t>(indices.size(), 5));
+    if (asked.empty() || !readImsPicturesFile(imsPath, asked, &m_lastRead)) return;
+    // Decoding errors of a damaged JPEG stay silent: the picture is dropped.
+    wxLogNull quiet;
+    for (const ImsPicture& p : m_lastRead) {
+        if (p.state != ImsState::Ok) continue;
+        wxMemoryInputStream in(p.bytes.data(), p.bytes.size());
+        wxImage image;
+        if (!image.LoadFile(in, wxBITMAP_TYPE_JPEG) || !image.IsOk()) continue;
+        m_images[static_cast<size_t>(m_count++)] = image;
+    }
+}
+
+void Images_Frame::clearPictures() {
+    for (size_t k = 0; k < m_images.size(); ++k) {
+        m_images[k] = wxImage();
+        m_bitmaps[k] = wxBitmap();
+    }
+    m_count = 0;
+}
+
+void Images_Frame::widen() {
+    for (size_t k = 0; k < static_cast<size_t>(m_count); ++k) {
+        wxImage& image = m_images[k];
+        const wxSize to = widenedSize(image.GetWidth(), image.GetHeight());
+        if (to == image.GetSize()) continue;
+        // A very tall narrow picture keeps only the top that fits the height limit.
+        const int rows = std::min(image.GetHeight(),
+                                  static_cast<int>((static_cast<long long>(to.y) * image.GetWidth() +
+                                                    kPictureMinWidth - 1) / kPictureMinWidth));
+        if (rows < image.GetHeight()) image = image.GetSubImage(wxRect(0, 0, image.GetWidth(), rows));
+        image.Rescale(to.x, to.y, wxIMAGE_QUALITY_NORMAL);
+        m_bitmaps[k] = wxBitmap();
+    }
+}
+
+std::vector<wxPoint> Images_Frame::PicturePlaces(int width) const {
+    std::vector<wxSize> drawn;
+    for (size_t k = 0; k < static_cast<size_t>(m_count); ++k)
+        drawn.push_back(widenedSize(m_images[k].GetWidth(), m_images[k].GetHeight()));
+    return layoutPictures(drawn, width);
+}
+
+void Images_Frame::ShowPicts() {
+    widen();
+    m_panel->Refresh(false);
+}
+
+void Images_Frame::DrawPicts(wxDC& dc, int width, int height) {
+    widen();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(0, 0, width, height);
+    const std::vector<wxPoint> places = PicturePlaces(width);
+    for (size_t k = 0; k < places.size(); ++k) {
+        // Only what lies inside the panel is drawn (and turned into a bitmap).
+        if (places[k].x >= width || places[k].y >= height) continue;
+        if (!m_bitmaps[k].IsOk()) m_bitmaps[k] = wxBitmap(m_images[k]);
+        dc.DrawBitmap(m_bitmaps[k], places[k], false);
+    }
+}
+
+void Images_Frame::OmImagesPaint(wxPaintEvent&) {
+    wxPaintDC dc(m_panel);
+    const wxSize size = m_panel->GetClientSize();
+    DrawPicts(dc, size.x, size.y);
+}
+
+void Images_Frame::OnImagesRSize(wxSizeEvent&) { ShowPicts(); }
