@@ -66,9 +66,17 @@ double gridStep(float r) {
     return 10;
 }
 
-void circle(wxDC& dc, int x, int y) { dc.DrawEllipse(x - 3, y - 3, 6, 6); }
-
 }  // namespace
+
+void GraphsView::text(wxDC& dc, const wxString& s, int x, int y) const {
+    dc.DrawText(s, x, y);
+    if (marks) marks->texts.push_back({wxPoint(x, y), s});
+}
+
+void GraphsView::circle(wxDC& dc, int x, int y) const {
+    dc.DrawEllipse(x - 3, y - 3, 6, 6);
+    if (marks) marks->circles.push_back({wxPoint(x, y), dc.GetBrush().GetColour()});
+}
 
 void GraphsView::SetInitialView(const std::vector<ELAnswPnt>& history) {
     fHorStart = static_cast<float>(history.size()) - 2000.0f;
@@ -180,7 +188,7 @@ void GraphsView::drawGrid(wxDC& dc, int width, int height) const {
         if (!(v < top)) break;
         const int y = pixel(std::trunc(height - levelHeight(v, height) + 0.5));
         dc.DrawLine(0, y, width, y);
-        dc.DrawText(wxString::FromUTF8(cFormat("%.2f", v)), 1, y + 1);
+        text(dc, wxString::FromUTF8(cFormat("%.2f", v)), 1, y + 1);
     }
 }
 
@@ -236,7 +244,7 @@ size_t GraphsView::drawDayMarks(wxDC& dc, int height, const std::vector<ELAnswPn
             circle(dc, x, pixel(height - y));
             y -= 7;
         }
-        dc.DrawText(wxString::Format("%i", static_cast<int>(n - mark)), x - 3, pixel(height - y));
+        text(dc, wxString::Format("%i", static_cast<int>(n - mark)), x - 3, pixel(height - y));
         day = std::trunc(p.dDay);
         mark = n;
     }
@@ -257,13 +265,14 @@ void GraphsView::drawSentenceLabels(wxDC& dc, const std::vector<ELAnswPnt>& hist
         } else {
             y += 14;
         }
-        dc.DrawText(wxString::Format("%i(%i)", now, now - sentences), pixel(static_cast<double>(x) + 1), y);
+        text(dc, wxString::Format("%i(%i)", now, now - sentences), pixel(static_cast<double>(x) + 1), y);
         sentences = now;
     }
 }
 
 void GraphsView::ShowGrphs(wxDC& dc, int width, int height, const std::vector<ELAnswPnt>& history, double dGrphA,
                            double dGrphB) {
+    if (marks) *marks = GraphsMarks();
     dc.GradientFillLinear(wxRect(0, 0, width, height), *wxWHITE, *wxWHITE, wxDOWN);
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -299,7 +308,7 @@ void GraphsView::ShowGrphs(wxDC& dc, int width, int height, const std::vector<EL
         dc.SetBrush(wxBrush(kLatestColour, wxBRUSHSTYLE_SOLID));
         circle(dc, x, y);
         // The answers of the day so far, the latest one included.
-        dc.DrawText(wxString::Format("%i", static_cast<int>(count - mark)), x - 3, y + 7);
+        text(dc, wxString::Format("%i", static_cast<int>(count - mark)), x - 3, y + 7);
     }
 }
 

@@ -10,11 +10,28 @@
 #include <cstddef>
 #include <vector>
 
+#include <wx/colour.h>
 #include <wx/gdicmn.h>
+#include <wx/string.h>
 
 #include "db/dbdeals.h"
 
 class wxDC;
+
+// The texts and circles of one redraw, for a reader that cannot see pixels
+// (tests): grid values, day counts, sentence-count labels, the latest count.
+struct GraphsMarks {
+    struct Text {
+        wxPoint at;
+        wxString text;
+    };
+    struct Circle {
+        wxPoint centre;
+        wxColour fill;
+    };
+    std::vector<Text> texts;
+    std::vector<Circle> circles;
+};
 
 class GraphsView {
 public:
@@ -60,6 +77,9 @@ public:
     static constexpr int kSurfaceWidth = 1000;
     static constexpr int kSurfaceHeight = 600;
 
+    // When set, each redraw records its texts and circles here (emptied first).
+    GraphsMarks* marks = nullptr;
+
 private:
     // Height above the bottom edge of value v in a panel height pixels high.
     double levelHeight(double v, int height) const;
@@ -68,6 +88,8 @@ private:
     // Day marks and sentence-count lines; returns the index of the last day mark.
     size_t drawDayMarks(wxDC& dc, int height, const std::vector<ELAnswPnt>& history, Range visible) const;
     void drawSentenceLabels(wxDC& dc, const std::vector<ELAnswPnt>& history, Range visible) const;
+    void text(wxDC& dc, const wxString& s, int x, int y) const;
+    void circle(wxDC& dc, int x, int y) const;  // 6 x 6 around (x, y) with the DC's pen and brush
 
     // Mouse state between events: the last position of a left drag and of a
     // right drag, the buttons seen at the previous event.
