@@ -36,13 +36,16 @@ wxSize widenedSize(int width, int height) {
 std::vector<wxPoint> layoutPictures(const std::vector<wxSize>& drawn, int width) {
     std::vector<wxPoint> places;
     places.reserve(drawn.size());
-    int x = 0, y = 0;
+    int x = 0, y = 0, rowHeight = 0;
     for (size_t i = 0; i < drawn.size(); ++i) {
         places.emplace_back(x, y);
+        rowHeight = std::max(rowHeight, drawn[i].y);
         if (i + 1 == drawn.size()) break;
         if (x + drawn[i].x + 2 + drawn[i + 1].x > width) {
+            // Below the row's tallest picture, so that no picture covers another.
             x = 0;
-            y += drawn[i].y + 2;
+            y += rowHeight + 2;
+            rowHeight = 0;
         } else {
             x += drawn[i].x + 2;
         }
@@ -94,13 +97,15 @@ void Images_Frame::LoadPictures(const std::string& imsPath, const std::vector<in
     m_lastRead.clear();
     std::vector<int> asked(indices.begin(), indices.begin() + std::min<size_t>(indices.size(), 5));
     if (asked.empty() || !readImsPicturesFile(imsPath, asked, &m_lastRead)) return;
-    // Decoding errors of a damaged JPEG stay silent: the picture is dropped.
+    // A damaged JPEG is dropped without a word: no error box (wxLogNull) and
+    // none of the decoder's lines on stderr (the handler's quiet mode).
     wxLogNull quiet;
+    wxImageHandler* jpeg = wxImage::FindHandler(wxBITMAP_TYPE_JPEG);
     for (const ImsPicture& p : m_lastRead) {
-        if (p.state != ImsState::Ok) continue;
+        if (p.state != ImsState::Ok || !jpeg) continue;
         wxMemoryInputStream in(p.bytes.data(), p.bytes.size());
         wxImage image;
-        if (!image.LoadFile(in, wxBITMAP_TYPE_JPEG) || !image.IsOk()) continue;
+        if (!jpeg->LoadFile(&image, in, false) || !image.IsOk()) continue;
         m_images[static_cast<size_t>(m_count++)] = image;
     }
 }

@@ -28,7 +28,7 @@ struct SentencePictures {
 
 // Where pictures of the given drawn sizes go in a panel width pixels wide:
 // left to right with 2-pixel gaps; a new row when the next one would not fit,
-// 2 pixels below the last picture of the row.
+// 2 pixels below the row's tallest picture.
 std::vector<wxPoint> layoutPictures(const std::vector<wxSize>& drawn, int width);
 // The size a picture is drawn at: narrower than 250 pixels -> 250 wide, the
 // height scaled and truncated (at most kMaxWidenedHeight); otherwise as it is.
