@@ -209,7 +209,8 @@ void GraphsView::drawTrend(wxDC& dc, int width, int height, const std::vector<EL
     drawClippedLine(dc, 0, height - y0 - d, width, height - y1 - d, width, height);
 }
 
-size_t GraphsView::drawDayMarks(wxDC& dc, int height, const std::vector<ELAnswPnt>& history, Range visible) const {
+size_t GraphsView::drawDayMarks(wxDC& dc, int height, const std::vector<ELAnswPnt>& history, Range visible,
+                                std::vector<GraphsMarks::Text>& labels) const {
     double day = std::trunc(history[visible.first].dDay);
     int sentences = history[visible.first].iSentN;
     // The day on screen first may have begun left of the panel: its count
@@ -244,7 +245,7 @@ size_t GraphsView::drawDayMarks(wxDC& dc, int height, const std::vector<ELAnswPn
             circle(dc, x, pixel(height - y));
             y -= 7;
         }
-        text(dc, wxString::Format("%i", static_cast<int>(n - mark)), x - 3, pixel(height - y));
+        labels.push_back({wxPoint(x - 3, pixel(height - y)), wxString::Format("%i", static_cast<int>(n - mark))});
         day = std::trunc(p.dDay);
         mark = n;
     }
@@ -298,17 +299,36 @@ void GraphsView::ShowGrphs(wxDC& dc, int width, int height, const std::vector<EL
 
     const Range visible = VisibleAnswers(count, width);
     if (visible.empty()) return;
-    const size_t mark = drawDayMarks(dc, height, history, visible);
+    dayLabels.clear();
+    const size_t mark = drawDayMarks(dc, height, history, visible, dayLabels);
     drawSentenceLabels(dc, history, visible);
 
-    if (visible.end == count) {
+    // The day counts. Where days lie only a few pixels apart their numbers
+    // would run into each other: one that would cover the count before it, or
+    // today's, is left out.
+    const wxSize digit = dc.GetTextExtent("0");
+    auto box = [&](const GraphsMarks::Text& t) { return wxRect(t.at, wxSize(digit.x * int(t.text.length()), digit.y)); };
+    const bool latestShown = visible.end == count;
+    GraphsMarks::Text today;
+    if (latestShown) {
         const int x = pixel(static_cast<double>(AnswerX(static_cast<long>(count - 1))));
         const int y = pixel(height - std::trunc(levelHeight(history.back().dRating, height) + 0.5));
+        // The answers of the day so far, the latest one included.
+        today = {wxPoint(x - 3, y + 7), wxString::Format("%i", static_cast<int>(count - mark))};
+    }
+    wxRect previous;
+    for (const GraphsMarks::Text& t : dayLabels) {
+        const wxRect r = box(t);
+        if (r.Intersects(previous) || (latestShown && r.Intersects(box(today)))) continue;
+        text(dc, t.text, t.at.x, t.at.y);
+        previous = r;
+    }
+
+    if (latestShown) {
         dc.SetPen(wxPen(kLatestColour, 1, wxPENSTYLE_SOLID));
         dc.SetBrush(wxBrush(kLatestColour, wxBRUSHSTYLE_SOLID));
-        circle(dc, x, y);
-        // The answers of the day so far, the latest one included.
-        text(dc, wxString::Format("%i", static_cast<int>(count - mark)), x - 3, y + 7);
+        circle(dc, today.at.x + 3, today.at.y - 7);
+        text(dc, today.text, today.at.x, today.at.y);
     }
 }
 

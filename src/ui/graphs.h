@@ -85,8 +85,10 @@ private:
     double levelHeight(double v, int height) const;
     void drawGrid(wxDC& dc, int width, int height) const;
     void drawTrend(wxDC& dc, int width, int height, const std::vector<ELAnswPnt>& history, double a, double b) const;
-    // Day marks and sentence-count lines; returns the index of the last day mark.
-    size_t drawDayMarks(wxDC& dc, int height, const std::vector<ELAnswPnt>& history, Range visible) const;
+    // Day marks and sentence-count lines; the day counts go to labels. Returns
+    // the index of the last day mark.
+    size_t drawDayMarks(wxDC& dc, int height, const std::vector<ELAnswPnt>& history, Range visible,
+                        std::vector<GraphsMarks::Text>& labels) const;
     void drawSentenceLabels(wxDC& dc, const std::vector<ELAnswPnt>& history, Range visible) const;
     void text(wxDC& dc, const wxString& s, int x, int y) const;
     void circle(wxDC& dc, int x, int y) const;  // 6 x 6 around (x, y) with the DC's pen and brush
@@ -98,4 +100,5 @@ private:
     bool bM_leftDown = false, bM_rightDown = false;
 
     std::vector<wxPoint> pntsDraw;  // the polyline being built, kept to spare an allocation per redraw
+    std::vector<GraphsMarks::Text> dayLabels;
 };
