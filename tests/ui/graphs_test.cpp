@@ -504,11 +504,17 @@ TEST(GraphsWindow, DraggingOnThePanelPansAndStretches) {
         sim.MouseMove(panel->ClientToScreen(wxPoint(x, y)));
         pumpEvents(40);
     };
+    // On a busy machine the last motion may come late: wait for it.
+    auto settle = [&](auto done) {
+        wxStopWatch watch;
+        while (!done() && watch.Time() < 3000) pumpEvents(10);
+    };
     const float start = view.fHorStart;
     moveTo(400, 200);
     sim.MouseDown(wxMOUSE_BTN_LEFT);
     pumpEvents(40);
     for (int x = 402; x <= 410; x += 2) moveTo(x, 200);
+    settle([&] { return view.fHorStart == start - 250; });
     sim.MouseUp(wxMOUSE_BTN_LEFT);
     pumpEvents(40);
     EXPECT_FLOAT_EQ(view.fHorStart, start - 250);
@@ -519,10 +525,11 @@ TEST(GraphsWindow, DraggingOnThePanelPansAndStretches) {
     pumpEvents(40);
     moveTo(505, 300);
     moveTo(510, 300);
-    sim.MouseUp(wxMOUSE_BTN_RIGHT);
-    pumpEvents(40);
     float scale = 0.2f;
     for (int i = 0; i < 10; ++i) scale *= 1.01f;
+    settle([&] { return view.fHorScale == scale; });
+    sim.MouseUp(wxMOUSE_BTN_RIGHT);
+    pumpEvents(40);
     EXPECT_FLOAT_EQ(view.fHorScale, scale);
     frame->Destroy();
     pumpEvents(50);

@@ -125,6 +125,22 @@ TEST_F(PicturesTest, PicturesFromARealFileSideBySideAndInRows) {
     EXPECT_TRUE(colourIs(img, 400, 100, kWhite, 0));
 }
 
+TEST_F(PicturesTest, FivePicturesInRows) {
+    // 200 x 120 each, widened to 250 x 150: two to a row in a panel 520 wide.
+    const std::vector<fx::Rgb> colours = {kRed, kGreen, kBlue, kYellow, kGrey};
+    std::vector<std::string> jpegs;
+    for (const fx::Rgb& c : colours) jpegs.push_back(fx::solidJpeg(200, 120, c));
+    pictures->LoadPictures(writeIms(fx::imsBytes(jpegs)), {0, 1, 2, 3, 4});
+    ASSERT_EQ(pictures->GetPictureCount(), 5);
+    const wxImage img = drawn(520, 500);
+    const wxPoint places[5] = {{0, 0}, {252, 0}, {0, 152}, {252, 152}, {0, 304}};
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_TRUE(colourIs(img, places[k].x + 125, places[k].y + 75, colour(colours[k]), 10)) << "picture " << k;
+        EXPECT_TRUE(colourIs(img, places[k].x + 249, places[k].y + 149, colour(colours[k]), 10)) << "picture " << k;
+    }
+    EXPECT_TRUE(colourIs(img, 375, 380, kWhite, 0));  // nothing beside the fifth
+}
+
 TEST_F(PicturesTest, NarrowPicturesAreWidenedOnceWideOnesNeverShrunk) {
     const std::string file =
         writeIms(fx::imsBytes({fx::solidJpeg(125, 100, kBlue), fx::solidJpeg(100, 33, kYellow),
@@ -282,10 +298,26 @@ TEST_F(PicturesTest, ThePanelShowsThePicturesAndFollowsItsSize) {
     if (std::system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's import is needed";
     pictures->LoadPictures(writeIms(fx::imsBytes({fx::solidJpeg(300, 150, kRed), fx::solidJpeg(100, 60, kGreen)})),
                            {0, 1});
+    // Paints of the panel, so that the picture is read once it has been painted.
+    struct PaintCounter : wxEventFilter {
+        wxWindow* panel;
+        long paints = 0;
+        explicit PaintCounter(wxWindow* p) : panel(p) { wxEvtHandler::AddFilter(this); }
+        ~PaintCounter() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& e) override {
+            if (e.GetEventType() == wxEVT_PAINT && e.GetEventObject() == panel) ++paints;
+            return Event_Skip;
+        }
+    } counter(pictures->Panel());
+    auto painted = [&](long before) {
+        wxStopWatch watch;
+        while (counter.paints == before && watch.Time() < 3000) pumpEvents(10);
+        pumpEvents(100);
+    };
     pictures->SetSize(20, 20, 600, 300, 0);
     pictures->Show();
     pictures->ShowPicts();
-    pumpEvents(400);
+    painted(0);
     auto grab = [&]() {
         const wxRect r(pictures->Panel()->GetScreenPosition(), pictures->Panel()->GetClientSize());
         const std::string png = dir.file("grab.png");
@@ -303,8 +335,9 @@ TEST_F(PicturesTest, ThePanelShowsThePicturesAndFollowsItsSize) {
     EXPECT_TRUE(colourIs(img, 302 + 125, 75, colour(kGreen), 12));  // widened to 250 x 150, beside it
     EXPECT_TRUE(colourIs(img, 302 + 125, 152, kWhite, 0));
     // Narrower: the second picture goes to a second row.
-    pictures->SetSize(20, 20, 300, 400, 0);
-    pumpEvents(400);
+    const long before = counter.paints;
+    pictures->SetSize(20, 20, 300, 400, 0);  // the size event alone repaints it
+    painted(before);
     img = grab();
     ASSERT_TRUE(img.IsOk());
     EXPECT_TRUE(colourIs(img, 100, 75, colour(kRed), 12));
