@@ -140,8 +140,8 @@ int GraphsView::getPointsForDraw(std::vector<wxPoint>& points, const std::vector
         if (colMin != colFirst) points.emplace_back(colX, colMin);
         if (colMax != colFirst) points.emplace_back(colX, colMax);
     };
-    // With at most three points per pixel column a curve always reaches the
-    // right edge (a fixed buffer of 2048 points used to cut a noisy curve short).
+    // No cap on the count: the thinning leaves at most three points per pixel
+    // column, and a noisy curve must still reach the right edge.
     for (size_t n = start > 0 ? static_cast<size_t>(start) : 0; n < count; ++n) {
         const double xd = std::trunc(fHorScale * (static_cast<float>(n) - fHorStart) + 0.5);
         if (xd >= width) break;
@@ -177,8 +177,8 @@ void GraphsView::drawGrid(wxDC& dc, int width, int height) const {
     const float r = (top - fLvlPos) / 5;
     if (!std::isfinite(top) || !std::isfinite(r) || !(fLvlScale > 0.0f)) return;
     double s = gridStep(r);
-    // Zoomed out far beyond the scores' range the tenth lines would merge
-    // into a grey block (and take ages): keep them at least 2 pixels apart.
+    // Zoomed out far beyond the scores' range, lines every 10 units would
+    // merge into a grey block (and take ages): keep them 2 pixels apart.
     const double pixelsPerUnit = static_cast<double>(fLvlScale) / 100.0 * height;
     while (s * pixelsPerUnit < 2 && std::isfinite(s)) s *= 10;
     dc.SetPen(wxPen(kGridColour, 1, wxPENSTYLE_SOLID));

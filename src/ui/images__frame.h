@@ -57,7 +57,10 @@ public:
 
     int GetPictureCount() const { return m_count; }
     // The decoded picture of a slot (widened once it has been drawn).
-    const wxImage& GetPicture(int slot) const { return m_images.at(static_cast<size_t>(slot)); }
+    const wxImage& GetPicture(int slot) const {
+        static const wxImage none;
+        return slot >= 0 && slot < m_count ? m_images[static_cast<size_t>(slot)] : none;
+    }
     // What the last load read from the file, one entry per asked picture
     // (skipped ones with their reason).
     const std::vector<ImsPicture>& LastRead() const { return m_lastRead; }
