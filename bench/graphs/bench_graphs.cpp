@@ -137,6 +137,14 @@ int main(int argc, char** argv) {
         }
         const double drawSmall = median(ds), drawLarge = median(dl);
         const double screenSmall = median(ss), screenLarge = median(sl);
+        // Each run's pair compared on its own: a burst of load elsewhere spoils
+        // one pair, not the figure.
+        std::vector<double> drawRatios, screenRatios;
+        for (int i = 0; i < runs; ++i) {
+            drawRatios.push_back(dl[i] / ds[i]);
+            screenRatios.push_back(sl[i] / ss[i]);
+        }
+        const double drawRatio = median(drawRatios), screenRatio = median(screenRatios);
 
         // A pan drag on the long history: one pixel per mouse event, each one
         // redrawn and put on screen, 40 pixels right then back.
@@ -179,15 +187,14 @@ int main(int argc, char** argv) {
         std::printf("Graphs page redraw, panel %d x %d, the opening view (last 2000 answers), median of %d runs:\n", s.x,
                     s.y, runs);
         std::printf("  drawing the surface, 40,000 answers       %7.3f ms\n", drawLarge);
-        std::printf("  reference: the same with 2,000 answers    %7.3f ms   ratio %.2fx\n", drawSmall,
-                    drawLarge / drawSmall);
+        std::printf("  reference: the same with 2,000 answers    %7.3f ms   ratio %.2fx (median of the runs' ratios)\n",
+                    drawSmall, drawRatio);
         std::printf("  drawn and painted on the panel, 40,000    %7.3f ms\n", screenLarge);
-        std::printf("  reference: the same with 2,000 answers    %7.3f ms   ratio %.2fx\n", screenSmall,
-                    screenLarge / screenSmall);
+        std::printf("  reference: the same with 2,000 answers    %7.3f ms   ratio %.2fx\n", screenSmall, screenRatio);
         std::printf("  one pan drag step (1 pixel), 40,000       %7.3f ms (drawn and painted)\n", panStep);
         std::printf("  every answer on the panel: 40,000         %7.3f ms, 2,000: %.3f ms\n", drawWhole, drawWholeSmall);
         std::printf("  reading 40,000 history rows (getAnswers)  %7.3f ms (once, not per redraw)\n", reading);
-        const double ratio = std::max(drawLarge / drawSmall, screenLarge / screenSmall);
+        const double ratio = std::max(drawRatio, screenRatio);
         std::printf("  target: 40,000 vs 2,000 <= 1.5x -> %s (%.2fx)\n", ratio <= 1.5 ? "met" : "NOT met", ratio);
         page.frame->Destroy();
         drain(50);
