@@ -1,9 +1,18 @@
-// lx-makemodule: makes a Lexorin module from a plain text, spoken by a
-// speech synthesizer.
+// lx-makemodule: makes a Lexorin module from a plain text spoken by a speech
+// synthesizer, from a recording and its transcript, or from a recording and
+// its subtitles.
 //
 // Usage:
 //   lx-makemodule [options] SOURCE OUT/BASE
+//   lx-makemodule --audio REC TEXT OUT/BASE [--lines|--running] [--min-score S]
+//                 [--force] [--bitrate KBPS] [--quiet]
+//   lx-makemodule --subs SUBS REC OUT/BASE [--trans SUBS2] [--shift S]
+//                 [--bitrate KBPS] [--quiet]
 //
+// The last two forms are described by `lx-makemodule --help`; their work is
+// done by the library in this folder (makemodule.h).
+//
+// The first form:
 // SOURCE is UTF-8 text, one sentence per line. A line may go on, after a tab,
 // with the sentence's translation, and after a second tab with up to five
 // picture files (separated by commas, relative to SOURCE's folder) shown with
@@ -52,6 +61,8 @@
 #include <string>
 #include <vector>
 
+#include "makemodule.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,9 +92,41 @@ struct Sentence {
     std::exit(1);
 }
 
+constexpr const char* kUsage =
+    "usage: lx-makemodule [--translations FILE] [--voice NAME] [--rate 22050|44100]\n"
+    "                     [--bitrate KBPS] [--pause S] [--lead S] SOURCE OUT/BASE\n"
+    "       lx-makemodule --audio REC TEXT OUT/BASE [--lines|--running] [--min-score S]\n"
+    "                     [--force] [--bitrate KBPS] [--quiet]\n"
+    "       lx-makemodule --subs SUBS REC OUT/BASE [--trans SUBS2] [--shift S]\n"
+    "                     [--bitrate KBPS] [--quiet]\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "SOURCE: one sentence per line, spoken by flite (see the comment at the top of\n"
+    "the source for the options).\n"
+    "\n"
+    "--audio: REC is a recording (MP3, WAV, OGG or FLAC) and TEXT what it says\n"
+    "(UTF-8 or Windows-1251): one sentence per line, optionally followed by a tab\n"
+    "and its translation, or running text, cut into sentences at . ! ? and the\n"
+    "ellipsis (--lines or --running says which; by default it is guessed). Every\n"
+    "sentence is found in the recording; the table printed tells how well each\n"
+    "matched (score 0..1, '?' below --min-score, default 0.25). When more than a\n"
+    "tenth of the sentences match poorly, the text is taken for the wrong one and\n"
+    "nothing is written (exit status 3) unless --force is given.\n"
+    "\n"
+    "--subs: SUBS are the recording's subtitles (SRT or WebVTT); each sentence\n"
+    "plays from its cues' times (--shift S moves them by S seconds). --trans SUBS2:\n"
+    "subtitles in another language become the translations.\n"
+    "\n"
+    "Writes OUT/BASE.mp3 (the recording itself when it is an MP3, else encoded at\n"
+    "--bitrate, default 64 kbit/s), .txt, .txr and .pos; past 500 sentences, as\n"
+    "several modules OUT/BASE-01, OUT/BASE-02, ...\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (message on stderr), 2 wrong usage,\n"
+    "3 the text does not match the recording.\n";
+
 void usage() {
-    std::cerr << "usage: lx-makemodule [--translations FILE] [--voice NAME] [--rate 22050|44100]\n"
-                 "                     [--bitrate KBPS] [--pause S] [--lead S] SOURCE OUT/BASE\n";
+    std::cerr << kUsage;
     std::exit(2);
 }
 
@@ -294,9 +337,116 @@ std::string jpeg(const std::string& tmp, size_t k, const std::string& picture) {
     die(picture + ": larger than 128 KiB even as a small JPEG");
 }
 
+std::string clock(double sec) {
+    char b[32];
+    const int h = static_cast<int>(sec / 3600), m = static_cast<int>(sec / 60) % 60;
+    std::snprintf(b, sizeof b, "%d:%02d:%05.2f", h, m, sec - h * 3600 - m * 60);
+    return b;
+}
+
+// The text cut to about n characters, whole UTF-8 characters only.
+std::string excerpt(const std::string& s, size_t n) {
+    size_t chars = 0, i = 0;
+    while (i < s.size() && chars < n) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        ++chars;
+    }
+    return i < s.size() ? s.substr(0, i) + "..." : s;
+}
+
+// --audio and --subs: the library does the work, this prints it.
+int makeFromRecording(int argc, char** argv) {
+    makemodule::Request r;
+    std::vector<std::string> rest;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage();
+            return argv[++i];
+        };
+        auto number = [&](double lo, double hi) {
+            const std::string v = value();
+            char* end = nullptr;
+            const double x = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(x >= lo && x <= hi)) {
+                std::cerr << "lx-makemodule: " << a << " " << v << ": a number from " << lo << " to " << hi << " expected\n";
+                std::exit(makemodule::kExitUsage);
+            }
+            return x;
+        };
+        if (a == "--audio") r.mode = makemodule::Request::Mode::Transcript;
+        else if (a == "--subs") r.mode = makemodule::Request::Mode::Subtitles;
+        else if (a == "--trans") r.translationSubtitles = value();
+        else if (a == "--lines") r.layout = makemodule::TextLayout::Lines;
+        else if (a == "--running") r.layout = makemodule::TextLayout::Running;
+        else if (a == "--min-score") r.minScore = number(0, 1);
+        else if (a == "--force") r.force = true;
+        else if (a == "--bitrate") r.bitrate = static_cast<int>(number(8, 320));
+        else if (a == "--shift") r.shiftSeconds = number(-86400, 86400);
+        else if (a == "--quiet") quiet = true;
+        else if (!a.empty() && a[0] == '-') usage();
+        else rest.push_back(a);
+    }
+    if (rest.size() != 3) usage();
+    if (r.mode == makemodule::Request::Mode::Transcript) {
+        r.recording = rest[0];
+        r.transcript = rest[1];
+    } else {
+        if (!r.translationSubtitles.empty() && r.mode != makemodule::Request::Mode::Subtitles) usage();
+        r.subtitles = rest[0];
+        r.recording = rest[1];
+    }
+    r.outBase = rest[2];
+    const bool tty = isatty(STDERR_FILENO) && !quiet;
+    int lastShown = -1;
+    r.progress = [&](double f, const std::string& stage) {
+        const int pct = static_cast<int>(f * 100);
+        if (!tty || pct == lastShown) return;
+        lastShown = pct;
+        std::fprintf(stderr, "\r%3d%%  %-45s", pct, stage.c_str());
+        std::fflush(stderr);
+    };
+    const makemodule::Result res = makemodule::makeModule(r);
+    if (tty) std::fprintf(stderr, "\r%60s\r", "");
+    const bool aligned = r.mode == makemodule::Request::Mode::Transcript;
+    if (!quiet || res.status == makemodule::Result::Status::Refused) {
+        for (size_t k = 0; k < res.sentences.size(); ++k) {
+            const auto& s = res.sentences[k];
+            std::printf("%4zu  %s - %s", k + 1, clock(s.startSec).c_str(), clock(s.endSec).c_str());
+            if (aligned) std::printf("  %4.2f%s", s.score, s.poor ? " ?" : "  ");
+            std::printf("  %s\n", excerpt(s.text, 60).c_str());
+        }
+    }
+    for (const std::string& n : res.notes) std::printf("note: %s\n", n.c_str());
+    switch (res.status) {
+    case makemodule::Result::Status::Done:
+        for (const std::string& m : res.modules) std::printf("%s\n", m.c_str());
+        std::printf("%zu sentences from %s of sound", res.sentences.size(), clock(res.recordingSeconds).c_str());
+        if (aligned) std::printf(", %zu matched poorly", res.poorCount);
+        std::printf("\n");
+        return makemodule::kExitDone;
+    case makemodule::Result::Status::Refused:
+        std::cerr << "lx-makemodule: " << res.error << " (nothing written; --force writes it anyway)\n";
+        return makemodule::kExitRefused;
+    default:
+        std::cerr << "lx-makemodule: " << (res.error.empty() ? "stopped" : res.error) << "\n";
+        return makemodule::kExitFailed;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--audio" || a == "--subs") return makeFromRecording(argc, argv);
+        if (a == "-h" || a == "--help") {
+            std::cout << kUsage << kHelp;
+            return 0;
+        }
+    }
     const Options o = parseArgs(argc, argv);
     const std::vector<Sentence> sentences = readSource(o);
 

@@ -1,0 +1,287 @@
+#include "align.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <cstdlib>
+
+namespace makemodule {
+
+namespace {
+
+constexpr float kLevelWeight = 0.5f;
+constexpr size_t kCoarsest = 1500;  // frames of the shorter sequence at the coarsest level
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+inline float dist(const float* x, const float* y, int dim) {
+    float s = 0;
+    for (int k = 0; k < dim; ++k) {
+        const float d = x[k] - y[k];
+        s += d * d;
+    }
+    return std::sqrt(s);
+}
+
+struct Level {
+    std::vector<float> a, b;
+    size_t na = 0, nb = 0;
+};
+
+// Every two frames averaged into one.
+void halve(const std::vector<float>& in, size_t n, int dim, std::vector<float>& out, size_t& nOut) {
+    nOut = (n + 1) / 2;
+    out.assign(nOut * static_cast<size_t>(dim), 0.0f);
+    for (size_t i = 0; i < nOut; ++i) {
+        const size_t p = 2 * i, q = std::min(2 * i + 1, n - 1);
+        for (int k = 0; k < dim; ++k)
+            out[i * static_cast<size_t>(dim) + static_cast<size_t>(k)] =
+                0.5f * (in[p * static_cast<size_t>(dim) + static_cast<size_t>(k)] + in[q * static_cast<size_t>(dim) + static_cast<size_t>(k)]);
+    }
+}
+
+// DTW restricted to columns [lo[i], hi[i]] of each row; symmetric steps
+// (a diagonal step counts its distance twice). Returns the path from (0,0) to
+// (na-1, nb-1) as pairs, or empty when cancelled.
+std::vector<std::pair<int32_t, int32_t>> banded(const Level& L, int dim, const std::vector<int32_t>& lo,
+                                                const std::vector<int32_t>& hi, const std::atomic<bool>* cancel,
+                                                const std::function<void(double)>& progress) {
+    const size_t na = L.na;
+    std::vector<int64_t> start(na + 1, 0);
+    for (size_t i = 0; i < na; ++i) start[i + 1] = start[i] + (hi[i] - lo[i] + 1);
+    std::vector<uint8_t> step(static_cast<size_t>(start[na]));  // 0 diagonal, 1 from above, 2 from the left
+    std::vector<float> prev, cur;
+    int32_t prevLo = 0, prevHi = -1;
+    for (size_t i = 0; i < na; ++i) {
+        if ((i & 1023) == 0) {
+            if (cancel && cancel->load()) return {};
+            if (progress) progress(static_cast<double>(i) / static_cast<double>(na));
+        }
+        const int32_t l = lo[i], h = hi[i];
+        cur.assign(static_cast<size_t>(h - l + 1), kInf);
+        const float* ai = &L.a[i * static_cast<size_t>(dim)];
+        uint8_t* st = &step[static_cast<size_t>(start[i])];
+        for (int32_t j = l; j <= h; ++j) {
+            const float d = dist(ai, &L.b[static_cast<size_t>(j) * static_cast<size_t>(dim)], dim);
+            float best = kInf;
+            uint8_t how = 0;
+            if (i == 0 && j == 0) {
+                best = d;
+            } else {
+                if (i > 0 && j - 1 >= prevLo && j - 1 <= prevHi) {
+                    const float v = prev[static_cast<size_t>(j - 1 - prevLo)] + 2 * d;
+                    if (v < best) best = v, how = 0;
+                }
+                if (i > 0 && j >= prevLo && j <= prevHi) {
+                    const float v = prev[static_cast<size_t>(j - prevLo)] + d;
+                    if (v < best) best = v, how = 1;
+                }
+                if (j > l) {
+                    const float v = cur[static_cast<size_t>(j - 1 - l)] + d;
+                    if (v < best) best = v, how = 2;
+                }
+            }
+            cur[static_cast<size_t>(j - l)] = best;
+            st[j - l] = how;
+        }
+        prev.swap(cur);
+        prevLo = l;
+        prevHi = h;
+    }
+    std::vector<std::pair<int32_t, int32_t>> path;
+    int32_t i = static_cast<int32_t>(na) - 1, j = static_cast<int32_t>(L.nb) - 1;
+    path.reserve(na + L.nb);
+    while (i >= 0 && j >= 0) {
+        path.emplace_back(i, j);
+        if (i == 0 && j == 0) break;
+        const uint8_t how = step[static_cast<size_t>(start[static_cast<size_t>(i)] + (j - lo[static_cast<size_t>(i)]))];
+        if (how == 0) --i, --j;
+        else if (how == 1) --i;
+        else --j;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+std::vector<float> normaliseFeatures(const std::vector<float>& mfcc, size_t frames, int ceps, int* dimOut) {
+    const int dim = ceps;
+    std::vector<float> out(frames * static_cast<size_t>(dim));
+    for (int k = 0; k < ceps; ++k) {
+        double sum = 0, sq = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            const double v = mfcc[i * static_cast<size_t>(ceps) + static_cast<size_t>(k)];
+            sum += v;
+            sq += v * v;
+        }
+        const double mean = frames ? sum / static_cast<double>(frames) : 0;
+        const double sd = frames ? std::sqrt(std::max(sq / static_cast<double>(frames) - mean * mean, 1e-9)) : 1;
+        static const float c0w = std::getenv("LX_C0W") ? std::atof(std::getenv("LX_C0W")) : kLevelWeight;
+        const float w = k == 0 ? c0w : 1.0f;
+        for (size_t i = 0; i < frames; ++i)
+            out[i * static_cast<size_t>(dim) + static_cast<size_t>(k)] =
+                static_cast<float>((mfcc[i * static_cast<size_t>(ceps) + static_cast<size_t>(k)] - mean) / sd) * w;
+    }
+    // A moving average over a few frames: the two voices differ in detail
+    // more than in the slower course of the spectrum.
+    static const int smooth = std::getenv("LX_SMOOTH") ? std::atoi(std::getenv("LX_SMOOTH")) : 2;
+    if (smooth > 0 && frames > 0) {
+        std::vector<float> sm(out.size());
+        std::vector<double> acc(static_cast<size_t>(dim));
+        for (size_t i = 0; i < frames; ++i) {
+            const size_t a = i >= static_cast<size_t>(smooth) ? i - static_cast<size_t>(smooth) : 0;
+            const size_t b = std::min(frames - 1, i + static_cast<size_t>(smooth));
+            std::fill(acc.begin(), acc.end(), 0.0);
+            for (size_t q = a; q <= b; ++q)
+                for (int k = 0; k < dim; ++k) acc[static_cast<size_t>(k)] += out[q * static_cast<size_t>(dim) + static_cast<size_t>(k)];
+            for (int k = 0; k < dim; ++k)
+                sm[i * static_cast<size_t>(dim) + static_cast<size_t>(k)] = static_cast<float>(acc[static_cast<size_t>(k)] / static_cast<double>(b - a + 1));
+        }
+        out.swap(sm);
+    }
+    if (dimOut) *dimOut = dim;
+    return out;
+}
+
+WarpPath warp(const std::vector<float>& a, size_t na, const std::vector<float>& b, size_t nb, int dim, int radius,
+              const std::atomic<bool>* cancel, const std::function<void(double)>& progress) {
+    WarpPath result;
+    if (na == 0 || nb == 0) return result;
+    // The pyramid: level 0 is the full resolution.
+    std::vector<Level> levels(1);
+    levels[0].a = a;
+    levels[0].b = b;
+    levels[0].na = na;
+    levels[0].nb = nb;
+    while (std::min(levels.back().na, levels.back().nb) > kCoarsest) {
+        Level next;
+        halve(levels.back().a, levels.back().na, dim, next.a, next.na);
+        halve(levels.back().b, levels.back().nb, dim, next.b, next.nb);
+        levels.push_back(std::move(next));
+    }
+    // Work per level is about proportional to its rows; level 0 is half of it.
+    double done = 0;
+    const double total = 2.0 - std::pow(0.5, static_cast<double>(levels.size() - 1));
+    std::vector<std::pair<int32_t, int32_t>> path;
+    for (size_t lv = levels.size(); lv-- > 0;) {
+        const Level& L = levels[lv];
+        std::vector<int32_t> lo(L.na), hi(L.na);
+        if (lv == levels.size() - 1) {
+            std::fill(lo.begin(), lo.end(), 0);
+            std::fill(hi.begin(), hi.end(), static_cast<int32_t>(L.nb) - 1);
+        } else {
+            std::fill(lo.begin(), lo.end(), std::numeric_limits<int32_t>::max());
+            std::fill(hi.begin(), hi.end(), -1);
+            const int32_t lastCol = static_cast<int32_t>(L.nb) - 1;
+            for (auto [i, j] : path)
+                for (int32_t r = 2 * i; r <= 2 * i + 1 && r < static_cast<int32_t>(L.na); ++r) {
+                    lo[static_cast<size_t>(r)] = std::min(lo[static_cast<size_t>(r)], std::max(0, 2 * j - radius));
+                    hi[static_cast<size_t>(r)] = std::max(hi[static_cast<size_t>(r)], std::min(lastCol, 2 * j + 1 + radius));
+                }
+            // A connected staircase from the first cell to the last.
+            for (size_t i = L.na - 1; i-- > 0;) lo[i] = std::min(lo[i], lo[i + 1]);
+            for (size_t i = 1; i < L.na; ++i) hi[i] = std::max(hi[i], hi[i - 1]);
+            lo[0] = 0;
+            hi[L.na - 1] = lastCol;
+            // Rows must overlap their neighbours so the path can pass.
+            for (size_t i = 1; i < L.na; ++i) lo[i] = std::min(lo[i], hi[i - 1] + 1);
+        }
+        const double share = static_cast<double>(L.na) / static_cast<double>(levels[0].na) / total;
+        path = banded(L, dim, lo, hi, cancel, [&](double f) {
+            if (progress) progress(done + share * f);
+        });
+        done += share;
+        if (path.empty()) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    result.first.assign(na, std::numeric_limits<int32_t>::max());
+    result.last.assign(na, -1);
+    result.distance.assign(na, 0.0f);
+    std::vector<int32_t> count(na, 0);
+    for (auto [i, j] : path) {
+        const auto r = static_cast<size_t>(i);
+        result.first[r] = std::min(result.first[r], j);
+        result.last[r] = std::max(result.last[r], j);
+        result.distance[r] += dist(&a[r * static_cast<size_t>(dim)], &b[static_cast<size_t>(j) * static_cast<size_t>(dim)], dim);
+        ++count[r];
+    }
+    for (size_t i = 0; i < na; ++i)
+        if (count[i]) result.distance[i] /= static_cast<float>(count[i]);
+    if (progress) progress(1.0);
+    return result;
+}
+
+std::vector<uint32_t> chanceSample(const std::vector<float>& level, size_t count) {
+    std::vector<uint32_t> out;
+    if (level.empty()) return out;
+    std::vector<float> sorted(level);
+    const size_t fifth = sorted.size() / 5;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(fifth), sorted.end());
+    const float quiet = sorted[fifth];
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<size_t> pick(0, level.size() - 1);
+    for (size_t tries = 0; out.size() < count && tries < count * 20; ++tries) {
+        const size_t j = pick(rng);
+        if (level[j] > quiet) out.push_back(static_cast<uint32_t>(j));
+    }
+    return out;
+}
+
+double chanceDistance(const std::vector<float>& a, size_t from, size_t to, const std::vector<float>& b, size_t nb, int dim,
+                      const std::vector<uint32_t>& sample) {
+    if (sample.empty() || to <= from) return 0;
+    double sum = 0;
+    size_t n = 0;
+    // A few partners per frame are plenty: the mean settles quickly.
+    size_t k = from * 7;
+    for (size_t i = from; i < to; ++i)
+        for (int r = 0; r < 8; ++r, ++k) {
+            const uint32_t j = sample[k % sample.size()];
+            if (j >= nb) continue;
+            sum += dist(&a[i * static_cast<size_t>(dim)], &b[static_cast<size_t>(j) * static_cast<size_t>(dim)], dim);
+            ++n;
+        }
+    return n ? sum / static_cast<double>(n) : 0;
+}
+
+double refineBound(const std::vector<float>& level, double jd, bool isStart, int reach) {
+    const auto n = static_cast<int64_t>(level.size());
+    if (n == 0) return jd;
+    const int64_t j = std::clamp<int64_t>(std::llround(jd), 0, n - 1);
+    auto smooth = [&](int64_t k) {
+        float s = 0;
+        int c = 0;
+        for (int64_t q = std::max<int64_t>(0, k - 1); q <= std::min(n - 1, k + 1); ++q, ++c) s += level[static_cast<size_t>(q)];
+        return s / static_cast<float>(c);
+    };
+    // The local floor and speech level decide what counts as a pause.
+    const int64_t a = std::max<int64_t>(0, j - 300), b = std::min(n, j + 300);
+    std::vector<float> local(level.begin() + a, level.begin() + b);
+    std::sort(local.begin(), local.end());
+    const float floor = local[local.size() / 20], loud = local[local.size() * 9 / 10];
+    const float pause = floor + std::max(6.0f, 0.3f * (loud - floor));
+    const int64_t lo = std::max<int64_t>(0, j - reach), hi = std::min(n - 1, j + reach);
+    int64_t q = j;
+    float best = std::numeric_limits<float>::infinity();
+    for (int64_t k = lo; k <= hi; ++k) {
+        // Ties go to the point nearest the estimate.
+        const float v = smooth(k) + 0.01f * static_cast<float>(std::abs(k - j));
+        if (v < best) best = v, q = k;
+    }
+    if (smooth(q) > pause) return static_cast<double>(q);  // no pause here: cut at the quietest point
+    constexpr int kGuard = 2;  // 20 ms, so no sound of the word is cut off
+    if (isStart) {
+        int64_t k = q;
+        while (k < hi && level[static_cast<size_t>(k)] <= pause) ++k;
+        return static_cast<double>(std::max<int64_t>(q, k - kGuard));
+    }
+    int64_t k = q;
+    while (k > lo && level[static_cast<size_t>(k)] <= pause) --k;
+    return static_cast<double>(std::min<int64_t>(q, k + kGuard));
+}
+
+}  // namespace makemodule

@@ -1,0 +1,530 @@
+#include "makemodule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "align.h"
+#include "audio.h"
+#include "mfcc.h"
+#include "subtitles.h"
+#include "synth.h"
+
+namespace fs = std::filesystem;
+
+namespace makemodule {
+
+namespace {
+
+constexpr size_t kMaxTextBytes = 32u << 20;  // transcripts and subtitle files
+constexpr int kPosRate = 11025;
+constexpr double kSynthLead = 0.5, kSynthPause = 0.3;
+constexpr size_t kBlock = 65536;
+
+struct Timed {
+    std::string text, translation;
+    double start = 0, end = 0;  // seconds in the recording
+    double score = 1;
+};
+
+// Progress in stages: each stage owns a slice of 0..1.
+class Stages {
+public:
+    explicit Stages(const Request& r) : r_(r) {}
+    void begin(const std::string& name, double from, double to) {
+        name_ = name;
+        from_ = from;
+        to_ = to;
+        report(0);
+    }
+    void report(double f) const {
+        if (r_.progress) r_.progress(from_ + (to_ - from_) * std::clamp(f, 0.0, 1.0), name_);
+    }
+    bool cancelled() const { return r_.cancel && r_.cancel->load(); }
+
+private:
+    const Request& r_;
+    std::string name_;
+    double from_ = 0, to_ = 0;
+};
+
+bool readLimited(const std::string& path, std::string& out, std::string* error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        *error = path + ": cannot open it (" + std::strerror(errno) + ")";
+        return false;
+    }
+    f.seekg(0, std::ios::end);
+    const auto size = static_cast<std::streamoff>(f.tellg());
+    if (size < 0 || static_cast<uint64_t>(size) > kMaxTextBytes) {
+        *error = path + ": too large for a text (more than 32 MiB)";
+        return false;
+    }
+    f.seekg(0);
+    out.resize(static_cast<size_t>(size));
+    if (!f.read(out.data(), size)) {
+        *error = path + ": cannot read it";
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes, std::string* error) {
+    const std::string tmp = path + ".part";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!f.flush()) {
+            *error = path + ": cannot write it (" + std::strerror(errno) + ")";
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        *error = path + ": cannot write it (" + ec.message() + ")";
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool hasWord(const std::string& s) {
+    for (unsigned char c : s)
+        if (std::isalnum(c) || c >= 0x80) return true;
+    return false;
+}
+
+void set32(std::string& s, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+}
+
+// The recording decoded once, block by block: into the MP3 the module gets
+// (unless it is one already) and, when wanted, into alignment features.
+struct Decoded {
+    double seconds = 0;
+    double offset = 0;  // seconds from the recording's start to the module MP3's decoded timeline
+    std::string mp3;    // the module's MP3 as made (a temporary file) or the recording itself
+    bool ownMp3 = false;
+    std::vector<int64_t> frameOffsets;
+    int samplesPerFrame = 0, mp3Rate = 0;
+};
+
+bool decodeRecording(const Request& r, const std::string& tmpMp3, FeatureExtractor* features, Decoded& d,
+                     Stages& stages, Result& res) {
+    AudioReader in;
+    if (!in.open(r.recording, &res.error)) return false;
+    Mp3Writer enc;
+    std::unique_ptr<Resampler> toEnc, toFeatures;
+    int encRate = in.rate();
+    if (!in.isMp3()) {
+        if (!isMp3Rate(encRate)) encRate = 44100;
+        toEnc = std::make_unique<Resampler>(in.rate(), encRate);
+        if (!enc.open(tmpMp3, encRate, r.bitrate, &res.error)) return false;
+        d.ownMp3 = true;
+        d.mp3 = tmpMp3;
+        d.offset = enc.delaySamples() / static_cast<double>(encRate);
+        d.mp3Rate = encRate;
+    } else {
+        d.mp3 = r.recording;
+        d.mp3Rate = in.rate();
+        d.offset = features ? 0.0 : mp3SourceOffset(r.recording);
+    }
+    if (features) toFeatures = std::make_unique<Resampler>(in.rate(), kFeatureRate);
+    std::error_code ec;
+    const double fileSize = std::max<double>(1.0, static_cast<double>(fs::file_size(r.recording, ec)));
+    std::vector<float> block, encBlock, featBlock;
+    for (;;) {
+        block.clear();
+        if (in.read(block, kBlock) == 0) break;
+        if (toEnc) {
+            encBlock.clear();
+            toEnc->push(block.data(), block.size(), encBlock);
+            if (!enc.write(encBlock.data(), encBlock.size())) {
+                res.error = d.mp3 + ": writing the MP3 file failed (disk full?)";
+                return false;
+            }
+        }
+        if (toFeatures) {
+            featBlock.clear();
+            toFeatures->push(block.data(), block.size(), featBlock);
+            features->push(featBlock.data(), featBlock.size());
+        }
+        if (stages.cancelled()) return false;
+        if (in.knownLength() > 0) stages.report(static_cast<double>(in.position()) / static_cast<double>(in.knownLength()));
+        else if (!in.frameOffsets().empty()) stages.report(static_cast<double>(in.frameOffsets().back()) / fileSize);
+    }
+    if (toEnc) {
+        encBlock.clear();
+        toEnc->finish(encBlock);
+        if (!enc.write(encBlock.data(), encBlock.size()) || !enc.close(&res.error)) return false;
+    }
+    if (toFeatures) {
+        featBlock.clear();
+        toFeatures->finish(featBlock);
+        features->push(featBlock.data(), featBlock.size());
+        features->finish();
+    }
+    d.seconds = static_cast<double>(in.position()) / in.rate();
+    if (in.isMp3()) {
+        d.frameOffsets = in.frameOffsets();
+        d.samplesPerFrame = in.samplesPerFrame();
+    }
+    if (in.position() == 0) {
+        res.error = r.recording + ": no sound in it";
+        return false;
+    }
+    return true;
+}
+
+// Frame offsets of an MP3 file the module needs cut into parts.
+bool indexMp3(const std::string& path, Decoded& d, std::string* error) {
+    AudioReader in;
+    if (!in.open(path, error)) return false;
+    std::vector<float> sink;
+    while (true) {
+        sink.clear();
+        if (in.read(sink, kBlock) == 0) break;
+    }
+    d.frameOffsets = in.frameOffsets();
+    d.samplesPerFrame = in.samplesPerFrame();
+    d.mp3Rate = in.rate();
+    return !d.frameOffsets.empty();
+}
+
+std::string posFile(const std::vector<Timed>& s, size_t from, size_t to, double shift) {
+    std::string pos(6004 + 12 * kMaxSentencesPerModule, '\0');
+    set32(pos, 0, static_cast<int32_t>(to - from));
+    for (size_t k = from; k < to; ++k) {
+        const size_t j = k - from;
+        const double b = std::max(0.0, (s[k].start + shift) * kPosRate), e = std::max(b, (s[k].end + shift) * kPosRate);
+        set32(pos, 4 + 12 * j, 1);
+        set32(pos, 8 + 12 * j, static_cast<int32_t>(std::floor(b)));
+        set32(pos, 12 + 12 * j, static_cast<int32_t>(std::ceil(e)));
+    }
+    return pos;
+}
+
+// Writes the module, or several of at most 500 sentences each (BASE-01, ...)
+// with the MP3 cut between two sentences at a frame bound.
+bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, Result& res) {
+    const size_t parts = (s.size() + kMaxSentencesPerModule - 1) / kMaxSentencesPerModule;
+    if (parts > 99) {
+        res.error = "more than 49,500 sentences: cut the recording into shorter ones";
+        return false;
+    }
+    if (parts > 1 && d.frameOffsets.empty() && !indexMp3(d.mp3, d, &res.error)) return false;
+    std::ifstream mp3In;
+    if (parts > 1) {
+        mp3In.open(d.mp3, std::ios::binary);
+        if (!mp3In) {
+            res.error = d.mp3 + ": cannot read it";
+            return false;
+        }
+    }
+    std::error_code ec;
+    const auto mp3Size = static_cast<int64_t>(fs::file_size(d.mp3, ec));
+    const double frameSec = d.samplesPerFrame > 0 ? static_cast<double>(d.samplesPerFrame) / d.mp3Rate : 0;
+    const size_t per = (s.size() + parts - 1) / parts;  // even parts
+    int64_t frameFrom = 0;
+    for (size_t p = 0; p < parts; ++p) {
+        const size_t from = p * per, to = std::min(s.size(), from + per);
+        char suffix[8] = "";
+        if (parts > 1) std::snprintf(suffix, sizeof suffix, "-%02zu", p + 1);
+        const std::string base = r.outBase + suffix;
+        const std::string mp3 = base + ".mp3";
+        double shift = d.offset;
+        if (parts == 1) {
+            if (d.ownMp3) {
+                fs::rename(d.mp3, mp3, ec);
+                if (ec) {
+                    res.error = mp3 + ": cannot write it (" + ec.message() + ")";
+                    return false;
+                }
+            } else if (!fs::exists(mp3) || !fs::equivalent(mp3, d.mp3, ec)) {
+                const std::string tmp = mp3 + ".part";
+                fs::copy_file(d.mp3, tmp, fs::copy_options::overwrite_existing, ec);
+                if (!ec) fs::rename(tmp, mp3, ec);
+                if (ec) {
+                    fs::remove(tmp, ec);
+                    res.error = mp3 + ": cannot write it (" + ec.message() + ")";
+                    return false;
+                }
+            }
+        } else {
+            // Cut halfway through the pause after this part's last sentence.
+            int64_t frameTo = static_cast<int64_t>(d.frameOffsets.size());
+            if (to < s.size()) {
+                const double cut = 0.5 * (s[to - 1].end + s[to].start) + d.offset;
+                frameTo = std::clamp<int64_t>(static_cast<int64_t>(cut / frameSec), frameFrom + 1,
+                                              static_cast<int64_t>(d.frameOffsets.size()));
+            }
+            const int64_t a = frameFrom == 0 ? 0 : d.frameOffsets[static_cast<size_t>(frameFrom)];
+            const int64_t b = frameTo >= static_cast<int64_t>(d.frameOffsets.size()) ? mp3Size
+                                                                                     : d.frameOffsets[static_cast<size_t>(frameTo)];
+            std::string bytes(static_cast<size_t>(std::max<int64_t>(0, b - a)), '\0');
+            mp3In.seekg(a);
+            if (!mp3In.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+                res.error = d.mp3 + ": cannot read it";
+                return false;
+            }
+            if (!writeFile(mp3, bytes, &res.error)) return false;
+            shift = d.offset - static_cast<double>(frameFrom) * frameSec;
+            frameFrom = frameTo;
+        }
+        std::string txt, txr;
+        bool anyTranslation = false;
+        for (size_t k = from; k < to; ++k) {
+            txt += s[k].text + "\n";
+            txr += s[k].translation + "\n";
+            anyTranslation |= !s[k].translation.empty();
+        }
+        if (!writeFile(base + ".pos", posFile(s, from, to, shift), &res.error) || !writeFile(base + ".txt", txt, &res.error))
+            return false;
+        if (anyTranslation) {
+            if (!writeFile(base + ".txr", txr, &res.error)) return false;
+        } else if (fs::exists(base + ".txr")) {
+            // An older module's translations would be taken for this one's.
+            fs::remove(base + ".txr", ec);
+        }
+        res.modules.push_back(base + ".txt");
+        for (size_t k = from; k < to; ++k) res.sentences[k].module = base + ".txt";
+    }
+    if (d.ownMp3 && parts > 1) fs::remove(d.mp3, ec);
+    if (parts > 1)
+        res.notes.push_back("a module holds at most 500 sentences: made " + std::to_string(parts) + " modules, " +
+                            fs::path(r.outBase).filename().string() + "-01 to -" + (parts < 10 ? "0" : "") +
+                            std::to_string(parts));
+    return true;
+}
+
+void fillResult(Result& res, const std::vector<Timed>& s, double minScore) {
+    res.sentences.clear();
+    for (const Timed& t : s) {
+        SentenceResult x;
+        x.text = t.text;
+        x.translation = t.translation;
+        x.startSec = t.start;
+        x.endSec = t.end;
+        x.score = t.score;
+        x.poor = t.score < minScore;
+        res.poorCount += x.poor;
+        res.sentences.push_back(std::move(x));
+    }
+}
+
+Result fromSubtitles(const Request& r) {
+    Result res;
+    Stages st(r);
+    st.begin("Reading the subtitles", 0.0, 0.05);
+    std::string bytes;
+    if (!readLimited(r.subtitles, bytes, &res.error)) return res;
+    const Subtitles subs = parseSubtitles(bytes);
+    if (subs.dropped) res.notes.push_back(std::to_string(subs.dropped) + " cues with unreadable times were left out");
+    std::vector<TimedSentence> sentences = cueSentences(subs.cues);
+    if (sentences.empty()) {
+        res.error = r.subtitles + ": no subtitles found in it (SRT or WebVTT expected)";
+        return res;
+    }
+    std::vector<std::string> translations(sentences.size());
+    if (!r.translationSubtitles.empty()) {
+        std::string other;
+        if (!readLimited(r.translationSubtitles, other, &res.error)) return res;
+        const Subtitles t = parseSubtitles(other);
+        if (t.cues.empty()) {
+            res.error = r.translationSubtitles + ": no subtitles found in it (SRT or WebVTT expected)";
+            return res;
+        }
+        translations = matchTranslations(sentences, t.cues);
+    }
+    st.begin("Reading the recording", 0.05, 0.95);
+    Decoded d;
+    if (!decodeRecording(r, r.outBase + ".mp3.part", nullptr, d, st, res)) {
+        if (d.ownMp3) fs::remove(d.mp3);
+        if (st.cancelled()) res.status = Result::Status::Cancelled;
+        return res;
+    }
+    res.recordingSeconds = d.seconds;
+    std::vector<Timed> s;
+    size_t outside = 0;
+    for (size_t k = 0; k < sentences.size(); ++k) {
+        Timed t;
+        t.text = sentences[k].text;
+        t.translation = translations[k];
+        t.start = std::max(0.0, sentences[k].startMs / 1000.0 + r.shiftSeconds);
+        t.end = std::min(d.seconds, sentences[k].endMs / 1000.0 + r.shiftSeconds);
+        if (t.end - t.start < 0.05 || !hasWord(t.text)) {
+            ++outside;
+            continue;
+        }
+        s.push_back(std::move(t));
+    }
+    if (outside) res.notes.push_back(std::to_string(outside) + " sentences lie outside the recording (or say nothing) and were left out");
+    if (s.empty()) {
+        if (d.ownMp3) fs::remove(d.mp3);
+        res.error = "no subtitle lies within the recording (" + std::to_string(static_cast<int>(d.seconds)) + " s long)";
+        return res;
+    }
+    fillResult(res, s, r.minScore);
+    st.begin("Writing the module", 0.95, 1.0);
+    if (!writeModules(r, s, d, res)) {
+        std::error_code ec;
+        if (d.ownMp3) fs::remove(d.mp3, ec);
+        return res;
+    }
+    st.report(1);
+    res.status = Result::Status::Done;
+    return res;
+}
+
+Result fromTranscript(const Request& r) {
+    Result res;
+    Stages st(r);
+    auto fail = [&](Decoded* d) {
+        std::error_code ec;
+        if (d && d->ownMp3) fs::remove(d->mp3, ec);
+        if (st.cancelled()) res.status = Result::Status::Cancelled;
+        return res;
+    };
+    st.begin("Reading the text", 0.0, 0.01);
+    std::string bytes;
+    if (!readLimited(r.transcript, bytes, &res.error)) return res;
+    std::vector<TranscriptLine> lines = readTranscript(decodeText(bytes), r.layout, &res.layout);
+    std::erase_if(lines, [](const TranscriptLine& l) { return !hasWord(l.text); });
+    if (lines.empty()) {
+        res.error = r.transcript + ": no sentences in it";
+        return res;
+    }
+
+    st.begin("Reading the recording", 0.01, 0.45);
+    FeatureExtractor rec;
+    Decoded d;
+    if (!decodeRecording(r, r.outBase + ".mp3.part", &rec, d, st, res)) return fail(&d);
+    res.recordingSeconds = d.seconds;
+
+    st.begin("Speaking the text", 0.45, 0.6);
+    Speaker speaker;
+    if (!speaker.open(&res.error)) return fail(&d);
+    FeatureExtractor syn;
+    Resampler toFeatures(speaker.rate(), kFeatureRate);
+    std::vector<float> speech, resampled;
+    std::vector<std::pair<double, double>> synthBounds;  // seconds in the spoken text
+    int64_t spoken = 0;
+    // Pauses of pure zeros would look like nothing a microphone records: a
+    // faint noise makes them ordinary quiet.
+    uint32_t noise = 1;
+    static const float ditherLevel = std::getenv("LX_DITHER") ? std::atof(std::getenv("LX_DITHER")) : 0.005f;
+    auto feed = [&](std::vector<float> x) {
+        for (float& v : x) {
+            noise = noise * 1664525u + 1013904223u;
+            v += ditherLevel * (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f);
+        }
+        resampled.clear();
+        toFeatures.push(x.data(), x.size(), resampled);
+        syn.push(resampled.data(), resampled.size());
+        spoken += static_cast<int64_t>(x.size());
+    };
+    const std::vector<float> lead(static_cast<size_t>(kSynthLead * speaker.rate()), 0.0f),
+        pause(static_cast<size_t>(kSynthPause * speaker.rate()), 0.0f);
+    feed(lead);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        speech.clear();
+        if (!speaker.speak(lines[k].text, speech)) speech.assign(static_cast<size_t>(speaker.rate() / 10), 0.0f);
+        const double a = static_cast<double>(spoken) / speaker.rate();
+        feed(speech);
+        synthBounds.emplace_back(a, static_cast<double>(spoken) / speaker.rate());
+        feed(k + 1 < lines.size() ? pause : lead);
+        if (st.cancelled()) return fail(&d);
+        st.report(static_cast<double>(k + 1) / static_cast<double>(lines.size()));
+    }
+    resampled.clear();
+    toFeatures.finish(resampled);
+    syn.push(resampled.data(), resampled.size());
+    syn.finish();
+
+    st.begin("Aligning the text with the recording", 0.6, 0.95);
+    int dim = 0;
+    const std::vector<float> a = normaliseFeatures(syn.mfcc, syn.frames(), kCeps, &dim);
+    const std::vector<float> b = normaliseFeatures(rec.mfcc, rec.frames(), kCeps, &dim);
+    const WarpPath path = warp(a, syn.frames(), b, rec.frames(), dim, 40, r.cancel, [&](double f) { st.report(f * 0.95); });
+    if (path.cancelled || path.first.empty()) {
+        if (!path.cancelled) res.error = "the recording or the text is too short to align";
+        return fail(&d);
+    }
+    const std::vector<uint32_t> sample = chanceSample(rec.level, 4096);
+    const auto toFrame = [](double sec) { return (sec * kFeatureRate - kWindow / 2.0) / kHop; };
+    const auto clampRow = [&](double f) {
+        return static_cast<size_t>(std::clamp<double>(std::round(f), 0, static_cast<double>(syn.frames() - 1)));
+    };
+    std::vector<Timed> s(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const size_t fa = clampRow(toFrame(synthBounds[k].first)), fb = std::max(fa, clampRow(toFrame(synthBounds[k].second)));
+        double onPath = 0;
+        for (size_t i = fa; i <= fb; ++i) onPath += path.distance[i];
+        onPath /= static_cast<double>(fb - fa + 1);
+        const double chance = chanceDistance(a, fa, fb + 1, b, rec.frames(), dim, sample);
+        s[k].text = lines[k].text;
+        s[k].translation = lines[k].translation;
+        s[k].score = chance > 0 ? std::max(0.0, 1.0 - onPath / chance) : 0.0;
+        static const bool raw = std::getenv("LX_ALIGN_RAW");
+        if (std::getenv("LX_ALIGN_DEBUG"))
+            std::fprintf(stderr, "%zu synth %.2f-%.2f  first[fa] %.2f first[fa+5] %.2f last[fb-5] %.2f last[fb] %.2f\n", k + 1,
+                         synthBounds[k].first, synthBounds[k].second, frameTime(path.first[fa]),
+                         frameTime(path.first[std::min(fa + 5, fb)]), frameTime(path.last[fb >= fa + 5 ? fb - 5 : fa]),
+                         frameTime(path.last[fb]));
+        s[k].start = frameTime(raw ? path.first[fa] : refineBound(rec.level, path.first[fa], true));
+        s[k].end = frameTime(raw ? path.last[fb] : refineBound(rec.level, path.last[fb], false));
+    }
+    // Bounds in order, every sentence at least a frame long.
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (k > 0) s[k].start = std::max(s[k].start, s[k - 1].end);
+        s[k].start = std::clamp(s[k].start, 0.0, d.seconds);
+        s[k].end = std::clamp(std::max(s[k].end, s[k].start + kFrameSec), 0.0, d.seconds);
+    }
+    st.report(1);
+    fillResult(res, s, r.minScore);
+    const double poorShare = static_cast<double>(res.poorCount) / static_cast<double>(s.size());
+    if (res.poorCount > 0 && poorShare > r.maxPoorShare && !r.force) {
+        char share[64];
+        std::snprintf(share, sizeof share, "%zu of %zu sentences (%.0f %%)", res.poorCount, s.size(), poorShare * 100);
+        res.error = std::string("the text does not match the recording: ") + share +
+                    " could not be found in it. Is it the right text, and all of it?";
+        res.status = Result::Status::Refused;
+        std::error_code ec;
+        if (d.ownMp3) fs::remove(d.mp3, ec);
+        return res;
+    }
+    st.begin("Writing the module", 0.95, 1.0);
+    if (!writeModules(r, s, d, res)) return fail(&d);
+    st.report(1);
+    res.status = Result::Status::Done;
+    return res;
+}
+
+}  // namespace
+
+Result makeModule(const Request& request) {
+    Result res;
+    if (request.outBase.empty() || request.recording.empty()) {
+        res.error = "a recording and an output name are needed";
+        return res;
+    }
+    const fs::path folder = fs::path(request.outBase).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder)) {
+        res.error = folder.string() + ": no such folder";
+        return res;
+    }
+    if (request.bitrate < 8 || request.bitrate > 320) {
+        res.error = "the bit rate must lie between 8 and 320 kbit/s";
+        return res;
+    }
+    return request.mode == Request::Mode::Subtitles ? fromSubtitles(request) : fromTranscript(request);
+}
+
+}  // namespace makemodule
