@@ -5,13 +5,15 @@
 #include <limits>
 #include <numeric>
 #include <random>
-#include <cstdlib>
 
 namespace makemodule {
 
 namespace {
 
 constexpr float kLevelWeight = 0.5f;
+// Only the first cepstral coefficients (the spectrum's broad shape) are
+// compared: two voices share that far more than the finer detail.
+constexpr int kAlignCeps = 5;
 constexpr size_t kCoarsest = 1500;  // frames of the shorter sequence at the coarsest level
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -107,9 +109,9 @@ std::vector<std::pair<int32_t, int32_t>> banded(const Level& L, int dim, const s
 }  // namespace
 
 std::vector<float> normaliseFeatures(const std::vector<float>& mfcc, size_t frames, int ceps, int* dimOut) {
-    const int dim = ceps;
+    const int dim = std::min(ceps, kAlignCeps);
     std::vector<float> out(frames * static_cast<size_t>(dim));
-    for (int k = 0; k < ceps; ++k) {
+    for (int k = 0; k < dim; ++k) {
         double sum = 0, sq = 0;
         for (size_t i = 0; i < frames; ++i) {
             const double v = mfcc[i * static_cast<size_t>(ceps) + static_cast<size_t>(k)];
@@ -118,31 +120,26 @@ std::vector<float> normaliseFeatures(const std::vector<float>& mfcc, size_t fram
         }
         const double mean = frames ? sum / static_cast<double>(frames) : 0;
         const double sd = frames ? std::sqrt(std::max(sq / static_cast<double>(frames) - mean * mean, 1e-9)) : 1;
-        static const float c0w = std::getenv("LX_C0W") ? std::atof(std::getenv("LX_C0W")) : kLevelWeight;
-        const float w = k == 0 ? c0w : 1.0f;
+        const float w = k == 0 ? kLevelWeight : 1.0f;
         for (size_t i = 0; i < frames; ++i)
             out[i * static_cast<size_t>(dim) + static_cast<size_t>(k)] =
                 static_cast<float>((mfcc[i * static_cast<size_t>(ceps) + static_cast<size_t>(k)] - mean) / sd) * w;
     }
-    // A moving average over a few frames: the two voices differ in detail
+    // A moving average over five frames: the two voices differ in detail
     // more than in the slower course of the spectrum.
-    static const int smooth = std::getenv("LX_SMOOTH") ? std::atoi(std::getenv("LX_SMOOTH")) : 2;
-    if (smooth > 0 && frames > 0) {
-        std::vector<float> sm(out.size());
-        std::vector<double> acc(static_cast<size_t>(dim));
-        for (size_t i = 0; i < frames; ++i) {
-            const size_t a = i >= static_cast<size_t>(smooth) ? i - static_cast<size_t>(smooth) : 0;
-            const size_t b = std::min(frames - 1, i + static_cast<size_t>(smooth));
-            std::fill(acc.begin(), acc.end(), 0.0);
-            for (size_t q = a; q <= b; ++q)
-                for (int k = 0; k < dim; ++k) acc[static_cast<size_t>(k)] += out[q * static_cast<size_t>(dim) + static_cast<size_t>(k)];
-            for (int k = 0; k < dim; ++k)
-                sm[i * static_cast<size_t>(dim) + static_cast<size_t>(k)] = static_cast<float>(acc[static_cast<size_t>(k)] / static_cast<double>(b - a + 1));
-        }
-        out.swap(sm);
+    constexpr size_t kSmooth = 2;
+    std::vector<float> sm(out.size());
+    std::vector<double> acc(static_cast<size_t>(dim));
+    for (size_t i = 0; i < frames; ++i) {
+        const size_t a = i >= kSmooth ? i - kSmooth : 0, b = std::min(frames - 1, i + kSmooth);
+        std::fill(acc.begin(), acc.end(), 0.0);
+        for (size_t q = a; q <= b; ++q)
+            for (int k = 0; k < dim; ++k) acc[static_cast<size_t>(k)] += out[q * static_cast<size_t>(dim) + static_cast<size_t>(k)];
+        for (int k = 0; k < dim; ++k)
+            sm[i * static_cast<size_t>(dim) + static_cast<size_t>(k)] = static_cast<float>(acc[static_cast<size_t>(k)] / static_cast<double>(b - a + 1));
     }
     if (dimOut) *dimOut = dim;
-    return out;
+    return sm;
 }
 
 WarpPath warp(const std::vector<float>& a, size_t na, const std::vector<float>& b, size_t nb, int dim, int radius,
@@ -215,37 +212,50 @@ WarpPath warp(const std::vector<float>& a, size_t na, const std::vector<float>& 
     return result;
 }
 
-std::vector<uint32_t> chanceSample(const std::vector<float>& level, size_t count) {
-    std::vector<uint32_t> out;
-    if (level.empty()) return out;
-    std::vector<float> sorted(level);
-    const size_t fifth = sorted.size() / 5;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(fifth), sorted.end());
-    const float quiet = sorted[fifth];
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<size_t> pick(0, level.size() - 1);
-    for (size_t tries = 0; out.size() < count && tries < count * 20; ++tries) {
-        const size_t j = pick(rng);
-        if (level[j] > quiet) out.push_back(static_cast<uint32_t>(j));
-    }
-    return out;
-}
-
-double chanceDistance(const std::vector<float>& a, size_t from, size_t to, const std::vector<float>& b, size_t nb, int dim,
-                      const std::vector<uint32_t>& sample) {
-    if (sample.empty() || to <= from) return 0;
-    double sum = 0;
-    size_t n = 0;
-    // A few partners per frame are plenty: the mean settles quickly.
-    size_t k = from * 7;
-    for (size_t i = from; i < to; ++i)
-        for (int r = 0; r < 8; ++r, ++k) {
-            const uint32_t j = sample[k % sample.size()];
-            if (j >= nb) continue;
-            sum += dist(&a[i * static_cast<size_t>(dim)], &b[static_cast<size_t>(j) * static_cast<size_t>(dim)], dim);
-            ++n;
+namespace {
+// Mean distance per step of the best symmetric path through the whole of
+// a[0, na) × b[0, nb) (every `stride`-th frame on both sides).
+double pathCost(const float* a, size_t na, const float* b, size_t nb, int dim, size_t stride) {
+    const size_t n = (na + stride - 1) / stride, m = (nb + stride - 1) / stride;
+    if (n == 0 || m == 0) return kInf;
+    std::vector<float> prev(m, kInf), cur(m);
+    for (size_t i = 0; i < n; ++i) {
+        const float* ai = a + i * stride * static_cast<size_t>(dim);
+        for (size_t j = 0; j < m; ++j) {
+            const float d = dist(ai, b + j * stride * static_cast<size_t>(dim), dim);
+            float best = i == 0 && j == 0 ? 0.0f : kInf;
+            if (i > 0 && j > 0) best = std::min(best, prev[j - 1] + d);
+            if (i > 0) best = std::min(best, prev[j]);
+            if (j > 0) best = std::min(best, cur[j - 1]);
+            cur[j] = best + d;
         }
-    return n ? sum / static_cast<double>(n) : 0;
+        prev.swap(cur);
+    }
+    return static_cast<double>(prev[m - 1]) / static_cast<double>(n + m);
+}
+}  // namespace
+
+double matchScore(const std::vector<float>& a, size_t a0, size_t a1, const std::vector<float>& b, size_t nb, size_t b0,
+                  size_t b1, int dim, uint32_t seed) {
+    if (a1 <= a0 || b1 <= b0 || nb < 2) return 1.0;
+    const size_t len = b1 - b0, stride = std::max<size_t>(1, std::max(a1 - a0, len) / 400);
+    const float* pa = &a[a0 * static_cast<size_t>(dim)];
+    const double own = pathCost(pa, a1 - a0, &b[b0 * static_cast<size_t>(dim)], len, dim, stride);
+    std::mt19937 rng(seed);
+    double other = 0;
+    int count = 0;
+    for (int r = 0; r < 8; ++r) {
+        if (nb <= len) break;
+        const size_t at = std::uniform_int_distribution<size_t>(0, nb - len)(rng);
+        if (at + len > b0 && at < b1 && nb > 3 * len) {  // not the stretch itself
+            --r;
+            continue;
+        }
+        other += pathCost(pa, a1 - a0, &b[at * static_cast<size_t>(dim)], len, dim, stride);
+        ++count;
+    }
+    if (count == 0 || other <= 0) return 1.0;
+    return own / (other / count);
 }
 
 double refineBound(const std::vector<float>& level, double jd, bool isStart, int reach) {

@@ -10,9 +10,10 @@
 
 namespace makemodule {
 
-// Features with every coefficient brought to mean 0 and deviation 1 over the
-// whole sequence (takes away the difference of voice and microphone). The
-// level (c0) is kept with a lower weight: it tells speech from pauses.
+// The first few coefficients, each brought to mean 0 and deviation 1 over the
+// whole sequence (takes away much of the difference of voice and microphone)
+// and smoothed over 50 ms. The level (c0) is kept with a lower weight: it
+// tells speech from pauses.
 std::vector<float> normaliseFeatures(const std::vector<float>& mfcc, size_t frames, int ceps, int* dimOut);
 
 struct WarpPath {
@@ -29,14 +30,12 @@ struct WarpPath {
 WarpPath warp(const std::vector<float>& a, size_t na, const std::vector<float>& b, size_t nb, int dim, int radius = 40,
               const std::atomic<bool>* cancel = nullptr, const std::function<void(double)>& progress = {});
 
-// The mean distance between a's frames [from, to) and frames of b chosen at
-// random (the same every run): what a wrong match costs.
-double chanceDistance(const std::vector<float>& a, size_t from, size_t to, const std::vector<float>& b, size_t nb, int dim,
-                      const std::vector<uint32_t>& sample);
-
-// Frames of b to compare with: up to count frames louder than the quietest
-// fifth, spread over b, in a fixed order.
-std::vector<uint32_t> chanceSample(const std::vector<float>& level, size_t count);
+// How well a's frames [a0, a1) match b's frames [b0, b1) on their best
+// path: 0 = the same; about 1 for sound that has nothing to do with it.
+// Compared with the same sentence against other stretches of b of the same
+// length (the stretches chosen at random from seed, the same every run).
+double matchScore(const std::vector<float>& a, size_t a0, size_t a1, const std::vector<float>& b, size_t nb, size_t b0,
+                  size_t b1, int dim, uint32_t seed);
 
 // Moves a sentence's start (isStart) or end near frame j to where its speech
 // begins or ends: the quietest point within ±reach frames, then to the first

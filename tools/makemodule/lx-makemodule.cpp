@@ -110,7 +110,7 @@ constexpr const char* kHelp =
     "and its translation, or running text, cut into sentences at . ! ? and the\n"
     "ellipsis (--lines or --running says which; by default it is guessed). Every\n"
     "sentence is found in the recording; the table printed tells how well each\n"
-    "matched (score 0..1, '?' below --min-score, default 0.25). When more than a\n"
+    "matched (score 0..1, '?' below --min-score, default 0.2). When more than a\n"
     "tenth of the sentences match poorly, the text is taken for the wrong one and\n"
     "nothing is written (exit status 3) unless --force is given.\n"
     "\n"

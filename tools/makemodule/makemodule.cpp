@@ -24,6 +24,9 @@ constexpr size_t kMaxTextBytes = 32u << 20;  // transcripts and subtitle files
 constexpr int kPosRate = 11025;
 constexpr double kSynthLead = 0.5, kSynthPause = 0.3;
 constexpr size_t kBlock = 65536;
+// A sentence matching its stretch of the recording this much better than
+// other stretches scores 1 (before the length check).
+constexpr double kMatchSpan = 0.25;
 
 struct Timed {
     std::string text, translation;
@@ -419,11 +422,11 @@ Result fromTranscript(const Request& r) {
     // Pauses of pure zeros would look like nothing a microphone records: a
     // faint noise makes them ordinary quiet.
     uint32_t noise = 1;
-    static const float ditherLevel = std::getenv("LX_DITHER") ? std::atof(std::getenv("LX_DITHER")) : 0.005f;
+    constexpr float kDither = 0.005f;
     auto feed = [&](std::vector<float> x) {
         for (float& v : x) {
             noise = noise * 1664525u + 1013904223u;
-            v += ditherLevel * (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f);
+            v += kDither * (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f);
         }
         resampled.clear();
         toFeatures.push(x.data(), x.size(), resampled);
@@ -457,29 +460,19 @@ Result fromTranscript(const Request& r) {
         if (!path.cancelled) res.error = "the recording or the text is too short to align";
         return fail(&d);
     }
-    const std::vector<uint32_t> sample = chanceSample(rec.level, 4096);
     const auto toFrame = [](double sec) { return (sec * kFeatureRate - kWindow / 2.0) / kHop; };
     const auto clampRow = [&](double f) {
         return static_cast<size_t>(std::clamp<double>(std::round(f), 0, static_cast<double>(syn.frames() - 1)));
     };
     std::vector<Timed> s(lines.size());
+    std::vector<std::pair<size_t, size_t>> rows(lines.size());
     for (size_t k = 0; k < lines.size(); ++k) {
         const size_t fa = clampRow(toFrame(synthBounds[k].first)), fb = std::max(fa, clampRow(toFrame(synthBounds[k].second)));
-        double onPath = 0;
-        for (size_t i = fa; i <= fb; ++i) onPath += path.distance[i];
-        onPath /= static_cast<double>(fb - fa + 1);
-        const double chance = chanceDistance(a, fa, fb + 1, b, rec.frames(), dim, sample);
+        rows[k] = {fa, fb};
         s[k].text = lines[k].text;
         s[k].translation = lines[k].translation;
-        s[k].score = chance > 0 ? std::max(0.0, 1.0 - onPath / chance) : 0.0;
-        static const bool raw = std::getenv("LX_ALIGN_RAW");
-        if (std::getenv("LX_ALIGN_DEBUG"))
-            std::fprintf(stderr, "%zu synth %.2f-%.2f  first[fa] %.2f first[fa+5] %.2f last[fb-5] %.2f last[fb] %.2f\n", k + 1,
-                         synthBounds[k].first, synthBounds[k].second, frameTime(path.first[fa]),
-                         frameTime(path.first[std::min(fa + 5, fb)]), frameTime(path.last[fb >= fa + 5 ? fb - 5 : fa]),
-                         frameTime(path.last[fb]));
-        s[k].start = frameTime(raw ? path.first[fa] : refineBound(rec.level, path.first[fa], true));
-        s[k].end = frameTime(raw ? path.last[fb] : refineBound(rec.level, path.last[fb], false));
+        s[k].start = frameTime(refineBound(rec.level, path.first[fa], true));
+        s[k].end = frameTime(refineBound(rec.level, path.last[fb], false));
     }
     // Bounds in order, every sentence at least a frame long.
     for (size_t k = 0; k < s.size(); ++k) {
@@ -487,14 +480,48 @@ Result fromTranscript(const Request& r) {
         s[k].start = std::clamp(s[k].start, 0.0, d.seconds);
         s[k].end = std::clamp(std::max(s[k].end, s[k].start + kFrameSec), 0.0, d.seconds);
     }
+    // How well each sentence matched: its spoken text against its stretch of
+    // the recording, compared with other stretches; and whether the stretch is
+    // about as long as the others are compared with the spoken text.
+    std::vector<double> ratio(s.size());
+    for (size_t k = 0; k < s.size(); ++k)
+        ratio[k] = (s[k].end - s[k].start) / std::max(kFrameSec, synthBounds[k].second - synthBounds[k].first);
+    std::vector<double> sorted(ratio);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double typical = std::max(0.05, sorted[sorted.size() / 2]);
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (st.cancelled()) return fail(&d);
+        const auto j0 = static_cast<size_t>(std::max(0.0, std::round(toFrame(s[k].start))));
+        const auto j1 = std::min(rec.frames(), static_cast<size_t>(std::round(toFrame(s[k].end))) + 1);
+        const double match = matchScore(a, rows[k].first, rows[k].second + 1, b, rec.frames(), j0, std::max(j1, j0 + 1), dim,
+                                        static_cast<uint32_t>(k + 1));
+        const double off = std::abs(std::log(std::max(1e-3, ratio[k] / typical)));
+        const double lengthFactor = std::clamp(1.0 - (off - std::log(1.8)) / (std::log(3.5) - std::log(1.8)), 0.0, 1.0);
+        s[k].score = std::clamp((1.0 - match) / kMatchSpan, 0.0, 1.0) * lengthFactor;
+        st.report(0.95 + 0.05 * static_cast<double>(k + 1) / static_cast<double>(s.size()));
+    }
     st.report(1);
     fillResult(res, s, r.minScore);
     const double poorShare = static_cast<double>(res.poorCount) / static_cast<double>(s.size());
-    if (res.poorCount > 0 && poorShare > r.maxPoorShare && !r.force) {
-        char share[64];
-        std::snprintf(share, sizeof share, "%zu of %zu sentences (%.0f %%)", res.poorCount, s.size(), poorShare * 100);
-        res.error = std::string("the text does not match the recording: ") + share +
-                    " could not be found in it. Is it the right text, and all of it?";
+    std::vector<double> scores;
+    for (const Timed& t : s) scores.push_back(t.score);
+    std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(scores.size() / 2), scores.end());
+    const double median = scores[scores.size() / 2];
+    // Sentences squeezed into nothing, or one spread over what the text does
+    // not say, show in the recording's time as well as in the count.
+    double poorTime = 0, allTime = 0;
+    for (const SentenceResult& x : res.sentences) {
+        allTime += x.endSec - x.startSec;
+        if (x.poor) poorTime += x.endSec - x.startSec;
+    }
+    const double poorTimeShare = allTime > 0 ? poorTime / allTime : 0;
+    if ((poorShare > r.maxPoorShare || poorTimeShare > r.maxPoorShare || median < kMinMedianScore) && !r.force) {
+        char share[160];
+        std::snprintf(share, sizeof share,
+                      "%zu of %zu sentences (%.0f %% of them, %.0f %% of the time) were not found in it, the median "
+                      "score is %.2f",
+                      res.poorCount, s.size(), poorShare * 100, poorTimeShare * 100, median);
+        res.error = std::string("the text does not match the recording: ") + share + ". Is it the right text, and all of it?";
         res.status = Result::Status::Refused;
         std::error_code ec;
         if (d.ownMp3) fs::remove(d.mp3, ec);

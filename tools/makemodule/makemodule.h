@@ -16,10 +16,13 @@
 namespace makemodule {
 
 constexpr int kMaxSentencesPerModule = 500;  // the .pos record area
-// A sentence whose score is below this is reported as poorly aligned; a
-// transcript with more than kMaxPoorShare of them is refused.
-constexpr double kMinScore = 0.25;
-constexpr double kMaxPoorShare = 0.10;
+// A sentence whose score is below this is reported as poorly aligned. A
+// transcript is refused as not the recording's when more than kMaxPoorShare
+// of its sentences, or of the time they take, align poorly, or when its
+// median score is below kMinMedianScore.
+constexpr double kMinScore = 0.2;
+constexpr double kMaxPoorShare = 0.15;
+constexpr double kMinMedianScore = 0.4;
 
 struct Request {
     enum class Mode { Transcript, Subtitles };

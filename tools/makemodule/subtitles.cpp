@@ -48,17 +48,9 @@ std::string cleanLine(std::string_view s) {
         out += c;
         ++i;
     }
-    // A line of only music notes and spaces says nothing to learn.
+    // A line in music notes is sung, not said.
     std::string_view t = trim(out);
-    bool notes = !t.empty();
-    for (size_t i = 0; i < t.size();) {
-        if (t[i] == ' ' || t[i] == '#') ++i;
-        else if (t.substr(i, 3) == "\xE2\x99\xAA" || t.substr(i, 3) == "\xE2\x99\xAB") i += 3;
-        else {
-            notes = false;
-            break;
-        }
-    }
+    const bool notes = t.substr(0, 3) == "\xE2\x99\xAA" || t.substr(0, 3) == "\xE2\x99\xAB" || t.substr(0, 1) == "#";
     return notes ? std::string() : std::string(t);
 }
 
