@@ -62,6 +62,12 @@ AudioReader::~AudioReader() = default;
 
 bool AudioReader::open(const std::string& path, std::string* error) {
     impl_ = std::make_unique<Impl>();
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        if (error) *error = path + ": cannot open it (" + std::strerror(errno) + ")";
+        return false;
+    }
     // libsndfile first: it recognises its formats by their contents.
     SF_INFO info{};
     SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
@@ -86,7 +92,7 @@ bool AudioReader::open(const std::string& path, std::string* error) {
     mpg123_handle* h = newDecoder(true);
     if (!h || mpg123_open(h, path.c_str()) != MPG123_OK) {
         if (h) mpg123_delete(h);
-        if (error) *error = path + ": cannot read it (MP3, WAV, OGG or FLAC expected)";
+        if (error) *error = path + ": cannot read it as a recording (MP3, WAV, OGG or FLAC expected)";
         return false;
     }
     long rate = 0;
@@ -94,7 +100,7 @@ bool AudioReader::open(const std::string& path, std::string* error) {
     if (mpg123_getformat(h, &rate, &channels, &enc) != MPG123_OK || rate <= 0 || channels < 1) {
         mpg123_close(h);
         mpg123_delete(h);
-        if (error) *error = path + ": no MP3 sound found in it (MP3, WAV, OGG or FLAC expected)";
+        if (error) *error = path + ": cannot read it as a recording (MP3, WAV, OGG or FLAC expected)";
         return false;
     }
     mpg123_format_none(h);

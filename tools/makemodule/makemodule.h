@@ -21,7 +21,7 @@ constexpr int kMaxSentencesPerModule = 500;  // the .pos record area
 // of its sentences, or of the time they take, align poorly, or when its
 // median score is below kMinMedianScore.
 constexpr double kMinScore = 0.2;
-constexpr double kMaxPoorShare = 0.15;
+constexpr double kMaxPoorShare = 0.3;
 constexpr double kMinMedianScore = 0.4;
 
 struct Request {

@@ -1,0 +1,369 @@
+// Modules made from a recording with its transcript or subtitles, checked
+// against recordings whose sentence bounds are known, and imported for real.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include "db/import_support.h"
+#include "fixtures/audio.h"
+#include "fixtures/speech.h"
+#include "makemodule.h"
+
+using namespace importtest;
+namespace fs = std::filesystem;
+namespace mm = makemodule;
+
+namespace {
+
+const std::vector<std::string> kSentences = {
+    "The morning train was late again, so we waited on the cold platform.",
+    "My sister bought a small red car last week.",
+    "Could you tell me where the nearest post office is?",
+    "He opened the window and looked at the quiet street below.",
+    "We should leave early if we want to find a good seat.",
+    "The children were playing football in the park after school.",
+    "I have never seen such a beautiful sunset over the sea.",
+    "Please remember to turn off the lights when you go out.",
+    "Dr. Brown said the results would be ready on Friday.",
+    "The old bridge was closed for repairs during the whole summer.",
+    "She laughed when she heard the story about the lost dog.",
+    "Why did nobody answer the phone yesterday evening?",
+};
+
+const std::vector<std::string> kOtherText = {
+    "This license applies to any program or other work which contains a notice.",
+    "You may copy and distribute verbatim copies of the source code as you receive it.",
+    "The act of running the program is not restricted by anything in this text.",
+    "Each time you redistribute the program, the recipient automatically receives a license.",
+    "If you cannot satisfy these obligations at the same time, then you may not distribute it.",
+    "It is not the purpose of this section to induce you to infringe any patents.",
+    "The foundation may publish revised versions from time to time.",
+    "Such new versions will be similar in spirit to the present version.",
+    "Because the program is licensed free of charge, there is no warranty for it.",
+    "The entire risk as to the quality and performance of the program is with you.",
+    "Should the program prove defective, you assume the cost of all necessary servicing.",
+    "We protect your rights with two steps, copyright and this license.",
+};
+
+int32_t le32(const std::string& b, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+std::string lines(const std::vector<std::string>& v, size_t from = 0, size_t to = SIZE_MAX) {
+    std::string s;
+    for (size_t k = from; k < std::min(to, v.size()); ++k) s += v[k] + "\n";
+    return s;
+}
+
+// The recording the alignment tests share: another synthesizer than the
+// aligner's, a male voice, faster and lower, with noise and uneven pauses.
+const fx::Speech& recording() {
+    static const fx::Speech speech = [] {
+        fx::SpeechOptions o;
+        o.voice = "rms";
+        o.tempo = 1.1;
+        o.pitchCents = -250;
+        o.noise = 0.015;
+        o.seed = 11;
+        std::string error;
+        auto s = fx::speakSentences(kSentences, o, &error);
+        EXPECT_TRUE(s) << error;
+        return s ? *s : fx::Speech{};
+    }();
+    return speech;
+}
+
+// Bounds found against the truth: the share within 150 ms, and the median error.
+std::pair<double, double> accuracy(const mm::Result& r, const std::vector<std::pair<double, double>>& truth, double shift = 0) {
+    std::vector<double> err;
+    for (size_t k = 0; k < std::min(r.sentences.size(), truth.size()); ++k) {
+        err.push_back(std::abs(r.sentences[k].startSec - truth[k].first - shift));
+        err.push_back(std::abs(r.sentences[k].endSec - truth[k].second - shift));
+    }
+    if (err.empty()) return {0, 1e9};
+    std::sort(err.begin(), err.end());
+    const double within = static_cast<double>(std::count_if(err.begin(), err.end(), [](double e) { return e <= 0.15; }));
+    return {within / static_cast<double>(err.size()), err[err.size() / 2]};
+}
+
+class MakeModule : public ImportTest {
+protected:
+    mm::Result align(const std::string& rec, const std::vector<std::string>& text, const std::string& base,
+                     bool force = false) {
+        writeFile(src.file(base + "-text.txt"), lines(text));
+        mm::Request r;
+        r.recording = rec;
+        r.transcript = src.file(base + "-text.txt");
+        r.outBase = data(base);
+        r.force = force;
+        return mm::makeModule(r);
+    }
+    std::vector<std::string> dataFiles() {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(dir.path() / "Data")) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    ScratchDir src{"lx-mm-src"};
+};
+
+TEST_F(MakeModule, FindsEverySentenceOfAnotherVoiceAndTheModuleImports) {
+    const fx::Speech& sp = recording();
+    ASSERT_FALSE(sp.truth.empty());
+    ASSERT_TRUE(fx::writeWav(src.file("rec.wav"), sp.pcm));
+    const mm::Result r = align(src.file("rec.wav"), kSentences, "talk");
+    ASSERT_EQ(r.status, mm::Result::Status::Done) << r.error;
+    ASSERT_EQ(r.sentences.size(), kSentences.size());
+    EXPECT_EQ(r.layout, mm::TextLayout::Lines);
+    const auto [within, median] = accuracy(r, sp.truth);
+    EXPECT_GE(within, 0.95);
+    EXPECT_LT(median, 0.06);
+    // A sentence's score is a rough guide; most must be clearly found.
+    EXPECT_LE(r.poorCount, 2u);
+    EXPECT_EQ(r.modules, std::vector<std::string>{data("talk.txt")});
+
+    // The recording was a WAV: the module's MP3 is encoded without an info
+    // frame, so its decoded timeline is the recording delayed by lame and the
+    // decoder; the positions count in that timeline.
+    auto mp3 = fx::decodeMp3(data("talk.mp3"));
+    ASSERT_TRUE(mp3);
+    EXPECT_EQ(mp3->rate, 22050);
+    EXPECT_NEAR(mp3->seconds(), sp.pcm.seconds() + double(fx::kMp3Delay) / 22050, 0.1);
+    const std::string pos = readFile(data("talk.pos"));
+    ASSERT_EQ(pos.size(), 12004u);
+    ASSERT_EQ(le32(pos, 0), static_cast<int32_t>(kSentences.size()));
+    for (size_t k = 0; k < kSentences.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(le32(pos, 4 + 12 * k), 1);
+        EXPECT_NEAR(le32(pos, 8 + 12 * k), (r.sentences[k].startSec + fx::kMp3Delay / 22050.0) * 11025, 1.0);
+        EXPECT_NEAR(le32(pos, 12 + 12 * k), (r.sentences[k].endSec + fx::kMp3Delay / 22050.0) * 11025, 1.0);
+    }
+    EXPECT_EQ(readFile(data("talk.txt")), lines(kSentences));
+    EXPECT_FALSE(fs::exists(data("talk.txr")));
+
+    ASSERT_EQ(db.AddItems("talk.txt"), kAddOk);
+    auto rows = items();
+    ASSERT_EQ(rows.size(), kSentences.size());
+    EXPECT_EQ(rows[8]["stract"], "Dr. Brown said the results would be ready on Friday.");
+    EXPECT_EQ(rows[3]["isndbg"], std::to_string(le32(pos, 8 + 12 * 3)));
+    EXPECT_EQ(rows[3]["isndfn"], std::to_string(le32(pos, 12 + 12 * 3)));
+}
+
+TEST_F(MakeModule, KeepsAnMp3AsItIsAndCountsInItsTimeline) {
+    const fx::Speech& sp = recording();
+    ASSERT_FALSE(sp.truth.empty());
+    // lame's own defaults: an info frame, and an ID3v2 tag in front.
+    fx::Mp3Options o;
+    o.lameTag = true;
+    o.id3v2 = true;
+    std::string error;
+    ASSERT_TRUE(fx::makeMp3(src.file("rec.mp3"), sp.pcm, o, &error)) << error;
+    // Running text this time, translations nowhere.
+    std::string text;
+    for (const std::string& s : kSentences) text += s + (text.size() % 3 ? " " : "\n");
+    writeFile(src.file("text.txt"), text);
+    mm::Request req;
+    req.recording = src.file("rec.mp3");
+    req.transcript = src.file("text.txt");
+    req.outBase = data("story");
+    req.layout = mm::TextLayout::Running;
+    const mm::Result r = mm::makeModule(req);
+    ASSERT_EQ(r.status, mm::Result::Status::Done) << r.error;
+    ASSERT_EQ(r.sentences.size(), kSentences.size());
+    EXPECT_EQ(readFile(data("story.mp3")), readFile(src.file("rec.mp3")));
+    // Decoded as the program decodes it, the info frame is a frame of silence.
+    const double shift = (1152.0 + fx::kMp3Delay) / 22050;
+    const auto [within, median] = accuracy(r, sp.truth, shift);
+    EXPECT_GE(within, 0.95);
+    EXPECT_LT(median, 0.06);
+    ASSERT_EQ(db.AddItems("story.txt"), kAddOk);
+    EXPECT_EQ(items().size(), kSentences.size());
+}
+
+TEST_F(MakeModule, RefusesATextThatIsNotTheRecordings) {
+    const fx::Speech& sp = recording();
+    ASSERT_FALSE(sp.truth.empty());
+    ASSERT_TRUE(fx::writeWav(src.file("rec.wav"), sp.pcm));
+    // The recording's first half only.
+    fx::Pcm half = sp.pcm;
+    half.samples.resize(static_cast<size_t>((sp.truth[5].second + 0.5) * sp.pcm.rate));
+    ASSERT_TRUE(fx::writeWav(src.file("half.wav"), half));
+    struct Case {
+        const char* what;
+        std::string rec;
+        std::vector<std::string> text;
+    };
+    const Case cases[] = {
+        {"another text", src.file("rec.wav"), kOtherText},
+        {"half of the recording missing", src.file("half.wav"), kSentences},
+        {"half of the text missing", src.file("rec.wav"), std::vector<std::string>(kSentences.begin(), kSentences.begin() + 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const mm::Result r = align(c.rec, c.text, "wrong");
+        EXPECT_EQ(r.status, mm::Result::Status::Refused);
+        EXPECT_NE(r.error.find("the text does not match the recording"), std::string::npos) << r.error;
+        EXPECT_GT(r.poorCount, 0u);
+        EXPECT_EQ(r.sentences.size(), c.text.size());  // the table of scores is there to print
+        EXPECT_TRUE(dataFiles().empty());               // nothing written, not even half a file
+    }
+    // Asked to, it writes the module all the same.
+    EXPECT_EQ(align(src.file("rec.wav"), kOtherText, "forced", true).status, mm::Result::Status::Done);
+    EXPECT_TRUE(fs::exists(data("forced.pos")));
+
+    // The command says so in its exit status.
+    writeFile(src.file("other.txt"), lines(kOtherText));
+    std::string out;
+    const std::string tool = std::string(LX_BINARY_DIR) + "/tools/lx-makemodule";
+    EXPECT_FALSE(fx::run(fx::shellQuote(tool) + " --audio " + fx::shellQuote(src.file("rec.wav")) + " " +
+                             fx::shellQuote(src.file("other.txt")) + " " + fx::shellQuote(data("cli")) + " 2>&1; test $? = 3",
+                         &out) == false)
+        << out;
+    EXPECT_NE(out.find("does not match"), std::string::npos) << out;
+    EXPECT_NE(out.find(" ?  "), std::string::npos) << out;  // the poorly matched sentences are marked
+    EXPECT_FALSE(fs::exists(data("cli.txt")));
+}
+
+TEST_F(MakeModule, StopsWhenCancelledAndLeavesNothing) {
+    const fx::Speech& sp = recording();
+    ASSERT_TRUE(fx::writeWav(src.file("rec.wav"), sp.pcm));
+    writeFile(src.file("t.txt"), lines(kSentences));
+    std::atomic<bool> cancel{false};
+    double last = -1;
+    bool ordered = true;
+    mm::Request r;
+    r.recording = src.file("rec.wav");
+    r.transcript = src.file("t.txt");
+    r.outBase = data("c");
+    r.cancel = &cancel;
+    r.progress = [&](double f, const std::string& stage) {
+        ordered &= f >= last && f <= 1.0 && !stage.empty();
+        last = f;
+        if (f > 0.5) cancel = true;
+    };
+    EXPECT_EQ(mm::makeModule(r).status, mm::Result::Status::Cancelled);
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(dataFiles().empty());
+}
+
+TEST_F(MakeModule, ClearMessagesForBadInput) {
+    writeFile(src.file("t.txt"), "Hello there.\n");
+    writeFile(src.file("notsound.wav"), "this is no sound at all");
+    writeFile(src.file("empty.txt"), "  \n*** ---\n");
+    const fx::Speech& sp = recording();
+    ASSERT_TRUE(fx::writeWav(src.file("rec.wav"), sp.pcm));
+    struct Case {
+        std::string rec, text, out, message;
+    };
+    const Case cases[] = {
+        {src.file("missing.mp3"), src.file("t.txt"), data("x"), "cannot open it (No such file"},
+        {src.file("notsound.wav"), src.file("t.txt"), data("x"), "cannot read it as a recording"},
+        {src.file("rec.wav"), src.file("missing.txt"), data("x"), "cannot open it"},
+        {src.file("rec.wav"), src.file("empty.txt"), data("x"), "no sentences"},
+        {src.file("rec.wav"), src.file("t.txt"), src.file("nofolder/x"), "no such folder"},
+    };
+    for (const Case& c : cases) {
+        mm::Request r;
+        r.recording = c.rec;
+        r.transcript = c.text;
+        r.outBase = c.out;
+        const mm::Result res = mm::makeModule(r);
+        EXPECT_EQ(res.status, mm::Result::Status::Failed) << c.message;
+        EXPECT_NE(res.error.find(c.message), std::string::npos) << res.error;
+    }
+    EXPECT_TRUE(dataFiles().empty());
+}
+
+TEST_F(MakeModule, SubtitlesWithTranslationsMakeAModule) {
+    const fx::Speech& sp = recording();
+    ASSERT_TRUE(fx::writeWav(src.file("film.wav"), sp.pcm));
+    writeFile(src.file("film.en.srt"),
+              "\xEF\xBB\xBF"
+              "1\r\n00:00:01,000 --> 00:00:03,500\r\n<i>The morning train was late,</i>\r\n\r\n"
+              "2\r\n00:00:03,600 --> 00:00:06,000\r\nso we waited. My sister\r\n\r\n"
+              "3\r\n00:00:06,000 --> 00:00:08,000\r\nbought a car.\r\n\r\n"
+              "4\r\n00:00:09,000 --> 00:00:xx,000\r\nbroken\r\n\r\n"
+              "5\r\n00:10:00,000 --> 00:10:02,000\r\nPast the end of the recording.\r\n");
+    writeFile(src.file("film.ru.vtt"),
+              "WEBVTT\n\n00:01.100 --> 00:05.000 line:0\nУтренний поезд опоздал, и мы ждали.\n\n"
+              "00:05.200 --> 00:08.000\nМоя сестра купила машину.\n");
+    mm::Request r;
+    r.mode = mm::Request::Mode::Subtitles;
+    r.subtitles = src.file("film.en.srt");
+    r.translationSubtitles = src.file("film.ru.vtt");
+    r.recording = src.file("film.wav");
+    r.outBase = data("film");
+    const mm::Result res = mm::makeModule(r);
+    ASSERT_EQ(res.status, mm::Result::Status::Done) << res.error;
+    ASSERT_EQ(res.sentences.size(), 2u);
+    EXPECT_EQ(res.notes.size(), 2u);  // the broken cue, the cue past the end
+    EXPECT_EQ(readFile(data("film.txt")), "The morning train was late, so we waited.\nMy sister bought a car.\n");
+    EXPECT_EQ(readFile(data("film.txr")), "Утренний поезд опоздал, и мы ждали.\nМоя сестра купила машину.\n");
+    ASSERT_EQ(db.AddItems("film.txt"), kAddOk);
+    auto rows = items();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]["strtrn"], "Моя сестра купила машину.");
+    // Cue times in the module MP3's timeline (lame and decoder delay added).
+    EXPECT_NEAR(std::stod(rows[0]["isndbg"]), (1.0 + fx::kMp3Delay / 22050.0) * 11025, 1.0);
+    EXPECT_NEAR(std::stod(rows[1]["isndfn"]), (8.0 + fx::kMp3Delay / 22050.0) * 11025, 1.0);
+}
+
+// A film longer than a module can hold: several modules, the MP3 cut at
+// frames between two sentences, each part's positions in its own timeline.
+TEST_F(MakeModule, LongSubtitlesBecomeSeveralModules) {
+    constexpr int kCues = 520;
+    const int rate = 16000;
+    fx::Pcm pcm = fx::silence(0.0, rate);
+    std::string srt;
+    for (int k = 0; k < kCues; ++k) {
+        // Cue k: a tone from k + 0.25 s to k + 0.75 s.
+        fx::append(pcm, fx::silence(0.25, rate));
+        fx::append(pcm, fx::tone(0.5, 300 + 10 * (k % 20), rate));
+        fx::append(pcm, fx::silence(0.25, rate));
+        char b[128];
+        std::snprintf(b, sizeof b, "%d\n00:%02d:%02d,250 --> 00:%02d:%02d,750\nSentence number %d.\n\n", k + 1, k / 60, k % 60,
+                      k / 60, k % 60, k + 1);
+        srt += b;
+    }
+    std::string error;
+    ASSERT_TRUE(fx::makeMp3(src.file("long.mp3"), pcm, {}, &error)) << error;
+    writeFile(src.file("long.srt"), srt);
+    mm::Request r;
+    r.mode = mm::Request::Mode::Subtitles;
+    r.subtitles = src.file("long.srt");
+    r.recording = src.file("long.mp3");
+    r.outBase = data("long");
+    const mm::Result res = mm::makeModule(r);
+    ASSERT_EQ(res.status, mm::Result::Status::Done) << res.error;
+    ASSERT_EQ(res.modules, (std::vector<std::string>{data("long-01.txt"), data("long-02.txt")}));
+    EXPECT_FALSE(fs::exists(data("long.mp3")));
+    // The parts together are the recording, byte for byte.
+    EXPECT_EQ(readFile(data("long-01.mp3")) + readFile(data("long-02.mp3")), readFile(src.file("long.mp3")));
+    for (int part = 1; part <= 2; ++part) {
+        SCOPED_TRACE(part);
+        const std::string base = "long-0" + std::to_string(part);
+        const std::string pos = readFile(data(base + ".pos"));
+        ASSERT_EQ(le32(pos, 0), kCues / 2);
+        auto dec = fx::decodeMp3(data(base + ".mp3"));
+        ASSERT_TRUE(dec);
+        for (int j : {0, 1, kCues / 2 - 1}) {
+            // The tone is where the part's positions say, and not before.
+            const long b = le32(pos, 8 + 12 * static_cast<size_t>(j)) * static_cast<long>(rate) / 11025;
+            const long e = le32(pos, 12 + 12 * static_cast<size_t>(j)) * static_cast<long>(rate) / 11025;
+            auto level = [&](long from, long to) {
+                double sum = 0;
+                for (long i = std::max(0L, from); i < std::min<long>(to, static_cast<long>(dec->samples.size())); ++i)
+                    sum += std::abs(dec->samples[static_cast<size_t>(i)]);
+                return sum / static_cast<double>(std::max(1L, to - from));
+            };
+            EXPECT_GT(level(b + 160, e - 160), 5000) << j;
+            EXPECT_LT(level(b - 1600, b - 320), 500) << j;
+        }
+        ASSERT_EQ(db.AddItems(base + ".txt"), kAddOk);
+    }
+    EXPECT_EQ(items().size(), static_cast<size_t>(kCues));
+}
+
+}  // namespace
