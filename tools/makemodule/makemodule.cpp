@@ -1,6 +1,7 @@
 #include "makemodule.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -57,8 +57,8 @@ std::string cleanLine(std::string_view s) {
 // Strips a speaker's dash; true when there was one.
 bool stripDash(std::string& s) {
     for (std::string_view d : {"-", "\xE2\x80\x93", "\xE2\x80\x94"})
-        if (s.compare(0, d.size(), d) == 0 && s.size() > d.size() && (s[d.size()] == ' ' || s[d.size()] != '-')) {
-            // "-- " and "-word" are dashes too; "--" alone is not a speaker.
+        // "- Hi" and "-Hi" open a speaker's line; "--" does not.
+        if (s.compare(0, d.size(), d) == 0 && s.size() > d.size() && s[d.size()] != '-') {
             s = std::string(trim(std::string_view(s).substr(d.size())));
             return !s.empty();
         }
