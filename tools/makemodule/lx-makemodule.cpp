@@ -392,10 +392,10 @@ int makeFromRecording(int argc, char** argv) {
     }
     if (rest.size() != 3) usage();
     if (r.mode == makemodule::Request::Mode::Transcript) {
+        if (!r.translationSubtitles.empty()) usage();  // --trans goes with --subs
         r.recording = rest[0];
         r.transcript = rest[1];
     } else {
-        if (!r.translationSubtitles.empty() && r.mode != makemodule::Request::Mode::Subtitles) usage();
         r.subtitles = rest[0];
         r.recording = rest[1];
     }
