@@ -1,0 +1,3 @@
+// A stand-in dictionary plug-in without "_ShowTransl".
+extern "C" __attribute__((visibility("default"))) void _HideTransl() {}
+extern "C" __attribute__((visibility("default"))) void _ExitTransl() {}
