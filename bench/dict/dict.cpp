@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("dictionary: %s (%s)\n", files.name.c_str(), files.dataPath.c_str());
+    if (files.name != "mueller7")
+        std::printf("(the targets are set for the Mueller dictionary: a small index makes the reference tiny,\n"
+                    " while a look-up still inflates one compressed chunk of the articles)\n");
 
     const size_t indexBytes = catRead(files.indexPath);
     const double reference = medianMs(runs, [&] { catRead(files.indexPath); });

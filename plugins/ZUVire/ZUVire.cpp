@@ -173,11 +173,11 @@ void closePopup() {
 
 }  // namespace
 
-ZUVIRE_API void _ShowTransl(void* nativeHandle, int x, int y, const char* word) {
-    if (!wxTheApp || !word) return;
+namespace {
+
+void showTranslation(void* nativeHandle, int x, int y, const std::string& w) {
     PluginState& s = state();
     closePopup();
-    const std::string w(word);
     if (w.find_first_not_of(" \t") == std::string::npos) return;  // nothing picked: no window
     loadDictionary(s);
     std::string html;
@@ -194,6 +194,17 @@ ZUVIRE_API void _ShowTransl(void* nativeHandle, int x, int y, const char* word) 
     s.popup = popup;
     popup->Show();
     popup->Raise();  // takes the keyboard, for Esc
+}
+
+}  // namespace
+
+// The callers are C: nothing may be thrown back at them.
+ZUVIRE_API void _ShowTransl(void* nativeHandle, int x, int y, const char* word) {
+    if (!wxTheApp || !word) return;
+    try {
+        showTranslation(nativeHandle, x, y, word);
+    } catch (...) {
+    }
 }
 
 ZUVIRE_API void _HideTransl() { closePopup(); }
