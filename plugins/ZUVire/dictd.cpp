@@ -196,6 +196,8 @@ public:
     ~DictzipData() override {
         if (m_zOk) inflateEnd(&m_z);
     }
+    DictzipData(const DictzipData&) = delete;  // owns the inflate state
+    DictzipData& operator=(const DictzipData&) = delete;
 
     bool read(uint64_t offset, uint64_t length, std::string& out) const override {
         const uint64_t chunks = m_starts.size() - 1;
