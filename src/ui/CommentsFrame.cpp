@@ -1,0 +1,178 @@
+#include "ui/CommentsFrame.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/html/htmlwin.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <charconv>
+
+#include "db/dbdeals.h"
+#include "site/sitetext.h"
+#include "text/codepage.h"
+#include "text/efunctions.h"
+#include "ui/resources.h"
+
+const long CommentsFrame::ID_TEXTCTRL1 = wxNewId();
+const long CommentsFrame::ID_HTMLWINDOW1 = wxNewId();
+const long CommentsFrame::ID_BITMAPBUTTON2 = wxNewId();
+const long CommentsFrame::ID_BITMAPBUTTON1 = wxNewId();
+
+namespace {
+
+wxString escapeHtml(const wxString& text) {
+    wxString out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text) {
+        switch (c.GetValue()) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// The desktop theme's picture when it has one, else our own.
+wxBitmap buttonArt(const wxArtID& art, const char* fallback) {
+    const wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_BUTTON);
+    return bitmap.IsOk() ? bitmap : lxBitmap(fallback);
+}
+
+// The stored module id (isound as text) as the number it names; NULL, which
+// matches no row, when it is not one.
+DbValue moduleKey(const std::string& moduleId) {
+    long long id = 0;
+    const char* end = moduleId.data() + moduleId.size();
+    const auto [stop, error] = std::from_chars(moduleId.data(), end, id);
+    if (error != std::errc() || stop != end) return nullptr;
+    return id;
+}
+
+}  // namespace
+
+wxString commentPage(const wxString& comment, const wxString& siteHost) {
+    // The closing tags come html first; the HTML view does not mind.
+    return "<html><body>" + escapeHtml(comment) + "<br><a href='http://" + escapeHtml(siteHost) + "'>LX</a>" +
+           "</html></body>";
+}
+
+CommentsFrame::CommentsFrame(wxWindow* parent, CommentsContext context, wxWindowID id, const wxPoint& pos,
+                             const wxSize& size)
+    : wxFrame(parent, id, _("Comments"), pos, size,
+              wxCAPTION | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR, "CommentsFrame"),
+      m_context(std::move(context)) {
+    auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
+    grid->AddGrowableCol(0);
+    grid->AddGrowableCol(1);
+    grid->AddGrowableRow(0);
+
+    m_text = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition, wxSize(140, 75), wxTE_MULTILINE,
+                            wxDefaultValidator, "ID_TEXTCTRL1");
+    m_text->SetFont(lxFont(12, wxFONTFAMILY_SWISS, "Arial"));
+    grid->Add(m_text, 1, wxALL | wxEXPAND, 1);
+
+    m_html = new wxHtmlWindow(this, ID_HTMLWINDOW1, wxDefaultPosition, wxSize(117, 75), wxHW_SCROLLBAR_AUTO,
+                              "ID_HTMLWINDOW1");
+    m_html->Hide();
+    grid->Add(m_html, 1, wxALL | wxEXPAND, 1);
+
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    m_check = new wxBitmapButton(this, ID_BITMAPBUTTON2, buttonArt(wxART_FILE_OPEN, "Bmps/Ims.png"),
+                                 wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator,
+                                 "ID_BITMAPBUTTON2");
+    m_check->Hide();
+    // In a vertical box only the horizontal centring applies.
+    buttons->Add(m_check, 0, wxRIGHT | wxTOP | wxBOTTOM | wxALIGN_CENTER_HORIZONTAL, 1);
+    buttons->AddStretchSpacer(1);
+    m_save = new wxBitmapButton(this, ID_BITMAPBUTTON1, buttonArt(wxART_FILE_SAVE, "Bmps/saveit.png"),
+                                wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator,
+                                "ID_BITMAPBUTTON1");
+    buttons->Add(m_save, 0, wxRIGHT | wxTOP | wxBOTTOM, 1);
+    grid->Add(buttons, 0, wxEXPAND, 0);
+
+    SetSizer(grid);
+    grid->Fit(this);
+    grid->SetSizeHints(this);
+
+    Bind(wxEVT_BUTTON, &CommentsFrame::btnTrnslCheck, this, ID_BITMAPBUTTON2);
+    Bind(wxEVT_BUTTON, &CommentsFrame::btnSaveInfoClick, this, ID_BITMAPBUTTON1);
+    Bind(wxEVT_HTML_LINK_CLICKED, &CommentsFrame::onLinkClicked, this, ID_HTMLWINDOW1);
+    Bind(wxEVT_CLOSE_WINDOW, &CommentsFrame::onClose, this);
+}
+
+void CommentsFrame::setInfo(int, const std::string& comment, const std::string& editTime,
+                            const std::string& moduleId) {
+    const wxString text = fromUtf8Lenient(comment);
+    m_page = commentPage(text, m_context.site ? m_context.site().host : wxString());
+    m_html->SetPage(m_page);
+    m_text->Clear();
+    m_text->AppendText(text);
+    // Appending scrolls to the end; a long translation is read from its start.
+    m_text->SetInsertionPoint(0);
+    m_text->ShowPosition(0);
+    m_editTime = editTime;
+    m_moduleId = moduleId;
+}
+
+void CommentsFrame::toggleShown() {
+    if (IsShown()) {
+        Hide();
+    } else {
+        Show();
+        Raise();
+    }
+}
+
+void CommentsFrame::btnSaveInfoClick(wxCommandEvent&) {
+    std::string text = m_text->GetValue().utf8_string();
+    cutUtf8(text, kStoredTextMax);
+    const std::string stored = AdjustString(text, false);
+    m_context.db.exec("UPDATE items2 SET dtedit=?,strtrn=? WHERE ididnt=?;", nullptr,
+                      {nowDateTimeText(), stored, static_cast<long long>(m_context.topItem())});
+}
+
+void CommentsFrame::btnTrnslCheck(wxCommandEvent&) {
+    const DbValue module = moduleKey(m_moduleId);
+    DbRows rows;
+    m_context.db.exec("SELECT sfname FROM sounds WHERE ididnt=?;", &rows, {module});
+    std::string fileName;
+    if (!rows.empty()) {
+        const auto it = rows.front().find("sfname");
+        if (it != rows.front().end()) fileName = it->second;
+    }
+    const int position = m_context.db.getInt("SELECT count(*) FROM items2 WHERE isound=? AND ididnt<?;", "count(*)",
+                                             {module, static_cast<long long>(m_context.topItem())});
+    const wxString name = fromUtf8Lenient(fileName);
+    m_text->AppendText(wxString::Format("\n%s\n%s\n%i\n", fromUtf8Lenient(m_editTime), name, position));
+
+    const wxString fsound = name.length() < 4 ? name : name.Left(name.length() - 4);
+    SiteItemCheck check;
+    {
+        wxBusyCursor busy;  // the request holds the window for up to its time-outs
+        check = NetDBEngine(m_context.site ? m_context.site() : SiteConfig{}).checkItem(fsound, position);
+    }
+    m_text->AppendText(check.path + "\n");
+    m_text->AppendText(check.failed ? wxString("Unable to connect!") : check.body);
+}
+
+void CommentsFrame::onLinkClicked(wxHtmlLinkEvent&) {
+    GoToTheSite(m_context.site ? m_context.site().host : wxString(), m_context.browser);
+}
+
+void CommentsFrame::onClose(wxCloseEvent& event) {
+    // The frame has no close box, but a window manager may still close it
+    // (Alt+F4): hide it, since the main window keeps using it.
+    if (event.CanVeto()) {
+        event.Veto();
+        Hide();
+    } else {
+        event.Skip();
+    }
+}

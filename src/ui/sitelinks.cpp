@@ -1,0 +1,63 @@
+#include "ui/sitelinks.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+#include "site/sitetext.h"
+#include "text/message.h"
+#include "ui/resources.h"
+
+BrowserLauncher defaultBrowser() {
+    return [](const wxString& url) { return wxLaunchDefaultBrowser(url); };
+}
+
+namespace {
+
+// A page beside the program as a file:// URL; empty when it is not there.
+wxString localPageUrl(const char* relativePath) {
+    wxFileName page(wxString::FromUTF8(relativePath), wxPATH_UNIX);
+    page.MakeAbsolute();
+    return page.FileExists() ? wxFileName::FileNameToURL(page) : wxString();
+}
+
+}  // namespace
+
+wxString sitePageUrl(const wxString& siteHost) {
+    if (const auto site = parseSiteHost(siteHost)) {
+        wxString url = "http://" + site->host;
+        if (site->port != 0) url << ":" << site->port;
+        return url + kSitePagePath;
+    }
+    const wxString help = localPageUrl(kHelpPage);
+    return help.empty() ? localPageUrl(kAboutPage) : help;
+}
+
+bool GoToTheSite(const wxString& siteHost, const BrowserLauncher& browser) {
+    const wxString url = sitePageUrl(siteHost);
+    if (url.empty()) {
+        showMessage(std::string("The help page \"") + kHelpPage + "\" is missing from Lexorin's folder.", "Help",
+                    MsgKind::Warning);
+        return false;
+    }
+    return browser && browser(url);
+}
+
+bool siteHasNewerVersion(const wxString& siteVersion, const wxString& ownVersion) {
+    // "null" is what the client makes of a failed or empty answer: a failure is no news.
+    if (siteVersion.empty() || siteVersion == "null") return false;
+    return isSiteVersionNewer(siteVersion, ownVersion);
+}
+
+HelpButtonLook helpButtonLook(const wxString& siteVersion, const wxString& ownVersion) {
+    if (siteHasNewerVersion(siteVersion, ownVersion))
+        return {"Bmps/Record2.png", _("There is new version of 'Lexorin'.\nClick to go to the site.")};
+    return {"Bmps/faq01.png", _("Get online help")};
+}
+
+void showNewVersionNotice(wxBitmapButton& btnGoToSite, const wxString& siteVersion, const wxString& ownVersion) {
+    const HelpButtonLook look = helpButtonLook(siteVersion, ownVersion);
+    btnGoToSite.SetBitmapLabel(lxBitmap(look.picture));
+    btnGoToSite.SetToolTip(look.toolTip);
+}
