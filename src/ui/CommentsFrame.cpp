@@ -110,7 +110,7 @@ CommentsFrame::CommentsFrame(wxWindow* parent, CommentsContext context, wxWindow
 void CommentsFrame::setInfo(int, const std::string& comment, const std::string& editTime,
                             const std::string& moduleId) {
     const wxString text = fromUtf8Lenient(comment);
-    m_page = commentPage(text, m_context.site ? m_context.site().host : wxString());
+    m_page = commentPage(text, siteConfig().host);
     m_html->SetPage(m_page);
     m_text->Clear();
     m_text->AppendText(text);
@@ -156,15 +156,17 @@ void CommentsFrame::btnTrnslCheck(wxCommandEvent&) {
     SiteItemCheck check;
     {
         wxBusyCursor busy;  // the request holds the window for up to its time-outs
-        check = NetDBEngine(m_context.site ? m_context.site() : SiteConfig{}).checkItem(fsound, position);
+        check = NetDBEngine(siteConfig()).checkItem(fsound, position);
     }
     m_text->AppendText(check.path + "\n");
     m_text->AppendText(check.failed ? wxString("Unable to connect!") : check.body);
 }
 
 void CommentsFrame::onLinkClicked(wxHtmlLinkEvent&) {
-    GoToTheSite(m_context.site ? m_context.site().host : wxString(), m_context.browser);
+    GoToTheSite(siteConfig().host, m_context.browser);
 }
+
+SiteConfig CommentsFrame::siteConfig() const { return m_context.site ? m_context.site() : SiteConfig{}; }
 
 void CommentsFrame::onClose(wxCloseEvent& event) {
     // The frame has no close box, but a window manager may still close it

@@ -59,6 +59,7 @@ public:
 
 private:
     void onClose(wxCloseEvent& event);
+    SiteConfig siteConfig() const;  // no site when the context names none
 
     CommentsContext m_context;
     wxTextCtrl* m_text = nullptr;
