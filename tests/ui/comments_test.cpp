@@ -202,6 +202,7 @@ TEST_F(CommentsWindow, SaveStoresTheTextInItsStoredFormWithTheEditTime) {
         {"2001 bytes, one ASCII first: exactly 1023 kept", "a" + repeat("я", 1000), "a" + repeat("я", 511)},
         {"apostrophes grow: the stored form is cut to 1023 too", repeat("'", 400), repeat("#*#", 341)},
     };
+    frame->SetSize(0, 500, 400, 100);
     frame->Show();
     pump(100);
     for (const Case& c : cases) {
@@ -209,6 +210,8 @@ TEST_F(CommentsWindow, SaveStoresTheTextInItsStoredFormWithTheEditTime) {
         frame->textView()->SetValue(utf8(c.typed));
         const std::string before = nowDateTimeText();
         clickOn(frame->saveButton());
+        // Each case stores something other than the case before it.
+        EXPECT_TRUE(waitFor([&] { return stored(kTop).first == c.stored; }));
         const std::string after = nowDateTimeText();
 
         const auto [text, edit] = stored(kTop);
@@ -223,14 +226,15 @@ TEST_F(CommentsWindow, SaveStoresTheTextInItsStoredFormWithTheEditTime) {
 }
 
 TEST_F(CommentsWindow, SavedApostropheComesBackWhenTheSentenceReturns) {
+    frame->SetSize(0, 500, 400, 100);
     frame->Show();
-    frame->textView()->SetFocus();
     pump(100);
+    clickOn(frame->textView());  // focus the way the learner does, also under a window manager
     wxUIActionSimulator sim;
     sim.Text("I don't know");
     ASSERT_TRUE(waitFor([&] { return frame->textView()->GetValue() == "I don't know"; }));
     clickOn(frame->saveButton());
-    EXPECT_EQ(stored(kTop).first, "I don#*#t know");
+    EXPECT_TRUE(waitFor([&] { return stored(kTop).first == "I don#*#t know"; })) << stored(kTop).first;
 
     DbRows rows;
     ASSERT_TRUE(db.exec("SELECT strtrn, dtedit, isound FROM items2 WHERE ididnt=?;", &rows, {static_cast<long long>(kTop)}));
