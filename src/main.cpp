@@ -10,15 +10,13 @@
 wxIMPLEMENT_APP_NO_MAIN(MainApp);
 
 int main(int argc, char** argv) {
-    gProcessStart = std::chrono::steady_clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     const CommandLine cl = parseCommandLine(args);
     if (cl.importFile) {
         // The module's path is the user's, relative to where they are.
         const std::string file = std::filesystem::absolute(*cl.importFile).string();
         enterProgramFolder(argv[0]);
-        applyCommandLine(cl);
-        return runImportMode(file);
+        return runImportMode(file, cl);
     }
     return wxEntry(argc, argv);
 }

@@ -14,78 +14,77 @@
 #include "ui/implm_welcome.h"
 #include "ui/main.h"
 
-int iInstallModuleResult = 0;
-WindowPlacement gPlacement;
-
 namespace {
-wxSingleInstanceChecker* g_instance = nullptr;
-Implm_welcome* g_splash = nullptr;
 
-void installMessageHandlers() {
+void installMessageHandlers(MainApp& app) {
     setMessageHandler([](const std::string& text, const std::string& caption, MsgKind kind) {
         const long icon = kind == MsgKind::Error ? wxICON_ERROR : kind == MsgKind::Warning ? wxICON_WARNING : wxICON_INFORMATION;
         wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxCENTRE | icon);
     });
-    setProgressHandler([](const std::string& label, int done, int total) {
-        if (prgrFrame) prgrFrame->ShowProgress(label, done, total);
+    setProgressHandler([&app](const std::string& label, int done, int total) {
+        if (app.prgrFrame) app.prgrFrame->ShowProgress(label, done, total);
     });
-    setHideProgressHandler([] {
-        if (prgrFrame) prgrFrame->HideProgress();
+    setHideProgressHandler([&app] {
+        if (app.prgrFrame) app.prgrFrame->HideProgress();
     });
 }
 }  // namespace
 
 bool MainApp::OnInit() {
     // First, so that a signal also ends the "already running" box.
-    installQuitSignals([] {
+    installQuitSignals([this] {
         // Close the window as the learner would; before it exists, just leave.
         if (mainDialog) mainDialog->Close(true);
-        else if (g_splash && !g_splash->IsBeingDeleted()) g_splash->Destroy();
-        if (!mainDialog && !g_splash) wxTheApp->ExitMainLoop();
+        else if (m_splash && !m_splash->IsBeingDeleted()) m_splash->Destroy();
+        if (!mainDialog && !m_splash) ExitMainLoop();
     });
-    g_instance = new wxSingleInstanceChecker;
-    if (g_instance->Create(kInstanceName) && g_instance->IsAnotherRunning()) {
+    m_instance = new wxSingleInstanceChecker;
+    if (m_instance->Create(kInstanceName) && m_instance->IsAnotherRunning()) {
         wxMessageBox(kAlreadyRunning, "Ooops...", wxOK | wxICON_WARNING);
-        delete g_instance;
-        g_instance = nullptr;
+        delete m_instance;
+        m_instance = nullptr;
         return false;  // ends with status 255
     }
     enterProgramFolder(argv[0].utf8_str());
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i].utf8_str());
-    applyCommandLine(parseCommandLine(args));
+    applyCommandLine(parseCommandLine(args), settings, sDbFile);
 
-    installMessageHandlers();
+    installMessageHandlers(*this);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxJPEGHandler);
 
-    g_splash = new Implm_welcome(nullptr, [](Implm_welcome& splash) { runStartUp(splash); });
-    g_splash->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == g_splash) g_splash = nullptr;
+    m_splash = new Implm_welcome(nullptr, [this](Implm_welcome& splash) { runStartUp(*this, splash); });
+    m_splash->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == m_splash) m_splash = nullptr;
         e.Skip();
     });
     wxIcon icon;
     if (wxFileName::FileExists("Bmps/lexorin.png") && icon.LoadFile("Bmps/lexorin.png", wxBITMAP_TYPE_PNG))
-        g_splash->SetIcon(icon);
-    g_splash->SetTitle("Lexorin");
-    g_splash->Show();
+        m_splash->SetIcon(icon);
+    m_splash->SetTitle("Lexorin");
+    m_splash->Show();
+    return true;
+}
 
-    onMainDialogClosing = [](MainDialog& dlg) {
+void MainApp::mainWindowBuilt(MainDialog* dlg) {
+    mainDialog = dlg;
+    dlg->onClosing = [this](MainDialog& closing) {
         // The comments and pictures windows keep the placement they were read with.
-        gPlacement.Left = dlg.GetPosition().x;
-        gPlacement.Top = dlg.GetPosition().y;
+        gPlacement.Left = closing.GetPosition().x;
+        gPlacement.Top = closing.GetPosition().y;
         auto cfg = openSettings();
-        writeSettings(*cfg, gPlacement);
+        writeSettings(*cfg, settings, gPlacement);
         wxString error;
         if (!flushSettings(*cfg, &error)) fprintf(stderr, "Lexorin: settings not saved: %s\n", error.utf8_str().data());
+        mainDialog = nullptr;
     };
-    return true;
 }
 
 int MainApp::OnExit() {
     uninstallQuitSignals();
-    delete g_instance;
-    g_instance = nullptr;
+    delete m_instance;
+    m_instance = nullptr;
     return iInstallModuleResult;
 }

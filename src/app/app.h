@@ -1,22 +1,48 @@
 #pragma once
+#include <string>
+
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 #include "app/settings.h"
+#include "db/dbdeals.h"
+#include "text/settings.h"
 
+class MainDialog;
+class FrameProgress;
+class Implm_welcome;
+class wxSingleInstanceChecker;
+
+// The application: it owns the learner's settings, the window placements and
+// the study database (the GUI thread's connection), and hands them to the
+// main window it builds.
 class MainApp : public wxApp {
 public:
     bool OnInit() override;
     int OnExit() override;
     // Sees every event: works the learning page's keys (filterLearnPageKeys).
     int FilterEvent(wxEvent& event) override;
+
+    Settings settings;
+    WindowPlacement gPlacement;              // window placements read at start, written at the end
+    DbDeals db;
+    std::string sDbFile = kDefaultDbFile;    // -bname names another
+    MainDialog* mainDialog = nullptr;        // null before it is built and after it is gone
+    wxWeakRef<FrameProgress> prgrFrame;      // the progress window (a child of the main window)
+    int iInstallModuleResult = 0;            // result of the -additems import
+
+    // The start-up built the main window: the app keeps it in reach (signals,
+    // key filter) and writes the settings when it closes.
+    void mainWindowBuilt(MainDialog* dlg);
+
+private:
+    wxSingleInstanceChecker* m_instance = nullptr;
+    Implm_welcome* m_splash = nullptr;
 };
 
 // The learning page's keys, for every key event of the application: Shift
 // drags on the board, Ctrl sends the tile to the end of the answer or moves
 // on, the digits work the recording mode. Never consumes the event (-1).
-int filterLearnPageKeys(wxEvent& event);
-
-extern int iInstallModuleResult;   // result of the -additems import
-extern WindowPlacement gPlacement;  // window placements read at start, written at the end
+int filterLearnPageKeys(MainDialog* dlg, wxEvent& event);
 
 wxDECLARE_APP(MainApp);

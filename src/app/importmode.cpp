@@ -14,7 +14,7 @@
 #include "text/message.h"
 #include "text/settings.h"
 
-int runImportMode(const std::string& file) {
+int runImportMode(const std::string& file, const CommandLine& cl) {
     // wx's base only, with a console application object: no display needed.
     wxApp::SetInstance(new wxAppConsole);
     wxInitializer init;
@@ -46,13 +46,19 @@ int runImportMode(const std::string& file) {
         if (shown && tty) std::fprintf(stderr, "\n");
         shown = false;
     });
-    if (!ReadData()) {
-        std::fprintf(stderr, "Lexorin: cannot open the study database %s: %s\n", sDbFile.c_str(),
-                     dbDeals.lastOpenError().c_str());
+    // Import mode reads no settings file: the defaults stand (the schema
+    // upgrade before an import takes its puzzle maximum from them).
+    Settings settings;
+    std::string dbFile = kDefaultDbFile;
+    applyCommandLine(cl, settings, dbFile);
+    DbDeals db;
+    if (!db.openDB(dbFile)) {
+        std::fprintf(stderr, "Lexorin: cannot open the study database %s: %s\n", dbFile.c_str(),
+                     db.lastOpenError().c_str());
         return 7;
     }
-    const int result = importModuleFile(file);
-    dbDeals.closeDB();
+    const int result = importModuleFile(db, file, settings.iMaxTimesPzzl);
+    db.closeDB();
     if (result == kAddOk) std::fprintf(stderr, "Module imported: %s\n", file.c_str());
     return result < 0 ? 6 : result;
 }

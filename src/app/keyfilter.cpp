@@ -8,7 +8,7 @@
 #include "schedule/schedule.h"
 #include "ui/main.h"
 
-int MainApp::FilterEvent(wxEvent& event) { return filterLearnPageKeys(event); }
+int MainApp::FilterEvent(wxEvent& event) { return filterLearnPageKeys(mainDialog, event); }
 
 namespace {
 
@@ -16,7 +16,7 @@ bool shown(const wxWindow* w) { return w && w->IsShown(); }
 
 // Ctrl among the typing fields: field 2 -> 1 -> 0, from anywhere else to the
 // last one shown.
-void moveTypingFocus() {
+void moveTypingFocus(wxTextCtrl* const* InpWrdEDs) {
     const wxWindow* focus = wxWindow::FindFocus();
     if (focus == InpWrdEDs[2]) {
         if (shown(InpWrdEDs[1])) InpWrdEDs[1]->SetFocus();
@@ -31,24 +31,25 @@ void moveTypingFocus() {
 
 }  // namespace
 
-int filterLearnPageKeys(wxEvent& event) {
+int filterLearnPageKeys(MainDialog* dlg, wxEvent& event) {
     const wxEventType type = event.GetEventType();
     if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP) return wxEventFilter::Event_Skip;
+    if (!dlg || dlg->IsBeingDeleted()) return wxEventFilter::Event_Skip;
     // The dictionary's own Ctrl+C, Ctrl+C passes untouched.
-    if (iDictionaryShow > 0) {
-        --iDictionaryShow;
+    if (dlg->iDictionaryShow > 0) {
+        --dlg->iDictionaryShow;
         return wxEventFilter::Event_Skip;
     }
-    MainDialog* dlg = mainDialog;
+    bool& bKey_MOD_SHIFT = dlg->bKey_MOD_SHIFT;
+    bool& bKey_MOD_CNTRL = dlg->bKey_MOD_CNTRL;
     if (type == wxEVT_KEY_UP) {
         // Releasing any key drops a tile dragged with Shift.
-        if (bKey_MOD_SHIFT && dlg) dlg->TreatMouseEvents(iM_X, iM_Y, false, false);
+        if (bKey_MOD_SHIFT) dlg->TreatMouseEvents(dlg->iM_X, dlg->iM_Y, false, false);
         bKey_MOD_SHIFT = false;
         bKey_MOD_CNTRL = false;
         return wxEventFilter::Event_Skip;
     }
 
-    if (!dlg || dlg->IsBeingDeleted()) return wxEventFilter::Event_Skip;
     wxWindow* focus = wxWindow::FindFocus();
     if (!focus || wxGetTopLevelParent(focus) != dlg || dlg->nbPages->GetSelection() != kPageLearn)
         return wxEventFilter::Event_Skip;
@@ -61,14 +62,14 @@ int filterLearnPageKeys(wxEvent& event) {
 
     if (ctrl && !bKey_MOD_CNTRL) {
         // A fresh press; its auto-repeat does nothing.
-        if (bDone) dlg->NextBtnClick();
-        else if (shown(InpWrdEDs[0])) moveTypingFocus();
+        if (dlg->session.bDone) dlg->NextBtnClick();
+        else if (shown(dlg->InpWrdEDs[0])) moveTypingFocus(dlg->InpWrdEDs);
         else dlg->RightButtonPress(true);
-    } else if (bRecording) {
+    } else if (dlg->session.bRecording) {
         wxCommandEvent click(wxEVT_BUTTON);
         switch (code) {
             case '1':
-                if (bDone) dlg->NextBtnClick();
+                if (dlg->session.bDone) dlg->NextBtnClick();
                 break;
             case '2': dlg->BtnPlayRcrdClick(click); break;
             case '3': dlg->BtnRecordngClick(click); break;

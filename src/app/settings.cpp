@@ -5,9 +5,10 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
-#include "text/settings.h"
 
 wxString userSettingsPath() {
     wxStandardPaths& sp = wxStandardPaths::Get();
@@ -41,35 +42,47 @@ bool flushSettings(wxFileConfig& cfg, wxString* error) {
     return true;
 }
 
-void readSettings(wxConfigBase& cfg, WindowPlacement& wp) {
-    // A missing or unreadable key leaves the value as it is.
-    cfg.Read("Left", &wp.Left);
-    cfg.Read("Top", &wp.Top);
-    cfg.Read("CmnLeft", &wp.CmnLeft);
-    cfg.Read("CmnTop", &wp.CmnTop);
-    cfg.Read("CmnWidth", &wp.CmnWidth);
-    cfg.Read("CmnHeight", &wp.CmnHeight);
-    cfg.Read("ImgLeft", &wp.ImgLeft);
-    cfg.Read("ImgTop", &wp.ImgTop);
-    cfg.Read("ImgWidth", &wp.ImgWidth);
-    cfg.Read("ImgHeight", &wp.ImgHeight);
-    cfg.Read("PlayDelay", &iPlayDelay);
-    int addTime = static_cast<int>(static_cast<double>(fAddSoundTime) * 1000);
-    if (cfg.Read("AddSTime", &addTime)) fAddSoundTime = static_cast<float>(addTime) / 1000.0f;
-    cfg.Read("InputAfterGA", &iMaxTimesPzzl);
-    cfg.Read("MaxWordInput", &iMaxWordInput);
-    cfg.Read("MaxVoiceRcrd", &iMaxVoiceRcrd);
-    cfg.Read("DoInpWords", &iDoInpWords);
-    cfg.Read("ShowNextSntc", &iShowNextSntc);
-    cfg.Read("Dictionary", &iDictionary);
-    cfg.Read("WorkWOldSntc", &iWorkWOldSntc);
-    cfg.Read("RecordingMod", &iRecordingMod);
-    cfg.Read("AdjustSLevel", &iAdjustSLevel);
-    wxString id;
-    if (cfg.Read("LXClientID", &id)) sLXClientID = id.ToStdWstring();
+namespace {
+// An integer key; a number beyond int is held at int's end (clamp() then
+// brings it into its range), text that is no number leaves v alone.
+bool readInt(wxConfigBase& cfg, const char* key, int& v) {
+    long l = 0;
+    if (!cfg.Read(key, &l)) return false;
+    v = static_cast<int>(std::clamp(l, static_cast<long>(INT_MIN), static_cast<long>(INT_MAX)));
+    return true;
+}
+}  // namespace
+
+void readSettings(wxConfigBase& cfg, Settings& s, WindowPlacement& wp) {
+    readInt(cfg, "Left", wp.Left);
+    readInt(cfg, "Top", wp.Top);
+    readInt(cfg, "CmnLeft", wp.CmnLeft);
+    readInt(cfg, "CmnTop", wp.CmnTop);
+    readInt(cfg, "CmnWidth", wp.CmnWidth);
+    readInt(cfg, "CmnHeight", wp.CmnHeight);
+    readInt(cfg, "ImgLeft", wp.ImgLeft);
+    readInt(cfg, "ImgTop", wp.ImgTop);
+    readInt(cfg, "ImgWidth", wp.ImgWidth);
+    readInt(cfg, "ImgHeight", wp.ImgHeight);
+    readInt(cfg, "PlayDelay", s.iPlayDelay);
+    int addTime = 0;
+    if (readInt(cfg, "AddSTime", addTime)) s.fAddSoundTime = static_cast<float>(addTime) / 1000.0f;
+    readInt(cfg, "InputAfterGA", s.iMaxTimesPzzl);
+    readInt(cfg, "MaxWordInput", s.iMaxWordInput);
+    readInt(cfg, "MaxVoiceRcrd", s.iMaxVoiceRcrd);
+    readInt(cfg, "DoInpWords", s.iDoInpWords);
+    readInt(cfg, "ShowNextSntc", s.iShowNextSntc);
+    readInt(cfg, "Dictionary", s.iDictionary);
+    readInt(cfg, "WorkWOldSntc", s.iWorkWOldSntc);
+    readInt(cfg, "RecordingMod", s.iRecordingMod);
+    readInt(cfg, "AdjustSLevel", s.iAdjustSLevel);
+    s.clamp();
+    wxString text;
+    if (cfg.Read("LXClientID", &text)) s.sLXClientID = text.ToStdWstring();
+    if (cfg.Read("SiteHost", &text)) s.sSiteHost = text.Strip(wxString::both).ToStdWstring();
 }
 
-void writeSettings(wxConfigBase& cfg, const WindowPlacement& wp) {
+void writeSettings(wxConfigBase& cfg, const Settings& s, const WindowPlacement& wp) {
     cfg.Write("Left", wp.Left);
     cfg.Write("Top", wp.Top);
     cfg.Write("CmnLeft", wp.CmnLeft);
@@ -80,18 +93,18 @@ void writeSettings(wxConfigBase& cfg, const WindowPlacement& wp) {
     cfg.Write("ImgTop", wp.ImgTop);
     cfg.Write("ImgWidth", wp.ImgWidth);
     cfg.Write("ImgHeight", wp.ImgHeight);
-    cfg.Write("PlayDelay", iPlayDelay);
+    cfg.Write("PlayDelay", s.iPlayDelay);
     // Truncated in double precision: 2.55 typed on the page is written as 2549.
-    cfg.Write("AddSTime", static_cast<int>(static_cast<double>(fAddSoundTime) * 1000));
-    cfg.Write("InputAfterGA", iMaxTimesPzzl);
-    cfg.Write("MaxWordInput", iMaxWordInput);
-    cfg.Write("MaxVoiceRcrd", iMaxVoiceRcrd);
-    cfg.Write("DoInpWords", iDoInpWords);
-    cfg.Write("ShowNextSntc", iShowNextSntc);
-    cfg.Write("Dictionary", iDictionary);
-    cfg.Write("WorkWOldSntc", iWorkWOldSntc);
-    cfg.Write("RecordingMod", iRecordingMod);
-    cfg.Write("AdjustSLevel", iAdjustSLevel);
+    cfg.Write("AddSTime", static_cast<int>(static_cast<double>(s.fAddSoundTime) * 1000));
+    cfg.Write("InputAfterGA", s.iMaxTimesPzzl);
+    cfg.Write("MaxWordInput", s.iMaxWordInput);
+    cfg.Write("MaxVoiceRcrd", s.iMaxVoiceRcrd);
+    cfg.Write("DoInpWords", s.iDoInpWords);
+    cfg.Write("ShowNextSntc", s.iShowNextSntc);
+    cfg.Write("Dictionary", s.iDictionary);
+    cfg.Write("WorkWOldSntc", s.iWorkWOldSntc);
+    cfg.Write("RecordingMod", s.iRecordingMod);
+    cfg.Write("AdjustSLevel", s.iAdjustSLevel);
 }
 
 bool clientIdNeedsRenewal(const std::wstring& id) { return id.size() != 22; }
@@ -104,7 +117,7 @@ std::wstring makeClientId(const std::tm& now, wchar_t osFamily, int osMajor, int
     return buf;
 }
 
-void renewClientId(wxConfigBase& cfg) {
+void renewClientId(wxConfigBase& cfg, Settings& settings) {
     const time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -113,8 +126,8 @@ void renewClientId(wxConfigBase& cfg) {
     const wxPlatformInfo& pi = wxPlatformInfo::Get();
     const wxString familyName = pi.GetOperatingSystemFamilyName();
     const wchar_t family = familyName.empty() ? L'?' : static_cast<wchar_t>(familyName[0].GetValue());
-    sLXClientID = makeClientId(tm, family, pi.GetOSMajorVersion(), pi.GetOSMinorVersion(), r);
-    cfg.Write("LXClientID", wxString(sLXClientID));
+    settings.sLXClientID = makeClientId(tm, family, pi.GetOSMajorVersion(), pi.GetOSMinorVersion(), r);
+    cfg.Write("LXClientID", wxString(settings.sLXClientID));
 }
 
 void checkPlacement(WindowPlacement& wp, int sw, int sh) {

@@ -7,6 +7,8 @@
 
 #include <wx/fileconf.h>
 
+#include "text/settings.h"
+
 struct WindowPlacement {
     int Left = 0, Top = 0;
     int CmnLeft = 0, CmnTop = 500, CmnWidth = 400, CmnHeight = 100;
@@ -22,8 +24,10 @@ std::unique_ptr<wxFileConfig> openSettings();
 // Flushes; creates the folder first. False (with the reason) when it fails.
 bool flushSettings(wxFileConfig& cfg, wxString* error = nullptr);
 
-void readSettings(wxConfigBase& cfg, WindowPlacement& wp);
-void writeSettings(wxConfigBase& cfg, const WindowPlacement& wp);
+// Reads the keys present into settings (clamped to their ranges) and wp; a
+// missing or unreadable key leaves the value as it was.
+void readSettings(wxConfigBase& cfg, Settings& settings, WindowPlacement& wp);
+void writeSettings(wxConfigBase& cfg, const Settings& settings, const WindowPlacement& wp);
 
 // True when the stored identifier is missing or not 22 characters long.
 bool clientIdNeedsRenewal(const std::wstring& id);
@@ -31,7 +35,7 @@ bool clientIdNeedsRenewal(const std::wstring& id);
 // version and one random number.
 std::wstring makeClientId(const std::tm& now, wchar_t osFamily, int osMajor, int osMinor, int random);
 // Makes a new identifier for this machine now, stores it in sLXClientID and the file.
-void renewClientId(wxConfigBase& cfg);
+void renewClientId(wxConfigBase& cfg, Settings& settings);
 
 // Puts windows saved on a larger screen back on this one.
 void checkPlacement(WindowPlacement& wp, int screenWidth, int screenHeight);

@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <filesystem>
 
@@ -22,7 +23,7 @@
 #include "ui/implm_welcome.h"
 #include "ui/main.h"
 
-std::chrono::steady_clock::time_point gProcessStart = std::chrono::steady_clock::now();
+const std::chrono::steady_clock::time_point gProcessStart = std::chrono::steady_clock::now();
 
 void enterProgramFolder(const char* argv0) {
     // The program's own file, wherever it was started from.
@@ -33,10 +34,10 @@ void enterProgramFolder(const char* argv0) {
     if (dir.size() > 5) std::filesystem::current_path(dir, ec);
 }
 
-void applyCommandLine(const CommandLine& cl) {
+void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& dbFile) {
     if (cl.debug) bDebug = true;
-    if (cl.byChr) bByChr = true;
-    if (cl.dbName) sDbFile = *cl.dbName;
+    if (cl.byChr) settings.bByChr = true;
+    if (cl.dbName) dbFile = *cl.dbName;
 }
 
 namespace {
@@ -44,12 +45,12 @@ namespace {
 // learner has sentences at once. Offered once: deleting it later is respected.
 constexpr const char* kSampleModule = "Data/Everyday.txt";
 
-void offerSampleModule(wxFileConfig& cfg, Implm_welcome& splash) {
+void offerSampleModule(MainApp& app, wxFileConfig& cfg, Implm_welcome& splash) {
     long offered = 0;
     if (cfg.Read("SampleOffered", &offered) && offered) return;
-    if (dbDeals.getInt("SELECT count(*) FROM sounds;", "count(*)") == 0 && wxFileExists(kSampleModule)) {
+    if (app.db.getInt("SELECT count(*) FROM sounds;", "count(*)") == 0 && wxFileExists(kSampleModule)) {
         splash.ShowStatus("Adding the sample module");
-        importModuleFile(kSampleModule);
+        importModuleFile(app.db, kSampleModule, app.settings.iMaxTimesPzzl);
     }
     cfg.Write("SampleOffered", 1L);
     flushSettings(cfg);
@@ -61,7 +62,7 @@ void pause(int ms) {
 }
 }  // namespace
 
-void runStartUp(Implm_welcome& splash) {
+void runStartUp(MainApp& app, Implm_welcome& splash) {
     const int sw = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
     const int sh = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
     auto stage = [&splash](const char* text) {
@@ -75,53 +76,59 @@ void runStartUp(Implm_welcome& splash) {
 
     if (!stage("Reading settings")) return leave();
     std::unique_ptr<wxFileConfig> cfg = openSettings();
-    readSettings(*cfg, gPlacement);
+    readSettings(*cfg, app.settings, app.gPlacement);
 
     if (!stage("Check new version")) return leave();
-    if (clientIdNeedsRenewal(sLXClientID)) {
-        renewClientId(*cfg);
+    if (clientIdNeedsRenewal(app.settings.sLXClientID)) {
+        renewClientId(*cfg, app.settings);
         wxString error;
         if (!flushSettings(*cfg, &error) && bDebug) addToLog(0, ("settings: " + error + "\n").utf8_str());
     }
-    checkPlacement(gPlacement, sw, sh);
+    checkPlacement(app.gPlacement, sw, sh);
 
     if (!stage("Open data base")) return leave();
-    if (!dbDeals.openDB(sDbFile)) {
+    if (!app.db.openDB(app.sDbFile)) {
         // The splash has no frame to close it by: say what is wrong, then end.
-        showMessage("Lexorin cannot open its study database \"" + sDbFile + "\":\n" + dbDeals.lastOpenError() +
+        showMessage("Lexorin cannot open its study database \"" + app.sDbFile + "\":\n" + app.db.lastOpenError() +
                         "\n\nThe file was left as it is. Check that the program's folder can be written, "
                         "or start Lexorin with -bname <file> to use another database.",
                     "Ooops....", MsgKind::Error);
         return leave();
     }
     if (!stage("Check answers number")) return leave();
-    dbDeals.clearAnswers();
+    app.db.clearAnswers();
     if (!stage("Check sound files")) return leave();
-    dbDeals.checkSoundFiles();
+    app.db.checkSoundFiles();
     if (!stage("Updating DB")) return leave();
-    dbDeals.dbMaintenance(iMaxTimesPzzl);
-    offerSampleModule(*cfg, splash);
+    app.db.dbMaintenance(app.settings.iMaxTimesPzzl);
+    offerSampleModule(app, *cfg, splash);
 
     if (!stage("Creating dialogs")) return leave();
-    mainDialog = new MainDialog(nullptr);
+    MainDialog* dlg = new MainDialog(nullptr, app.settings, app.db);
+    app.mainWindowBuilt(dlg);
     wxIcon icon;
-    if (icon.LoadFile("Bmps/lexorin.png", wxBITMAP_TYPE_PNG)) mainDialog->SetIcon(icon);
-    mainDialog->SetTitle("Lexorin");
-    prgrFrame = new FrameProgress(mainDialog, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, -1);
+    if (icon.LoadFile("Bmps/lexorin.png", wxBITMAP_TYPE_PNG)) dlg->SetIcon(icon);
+    dlg->SetTitle("Lexorin");
+    app.prgrFrame = new FrameProgress(dlg, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, -1);
     pause(100);
-    wxTheApp->SetTopWindow(mainDialog);
+    wxTheApp->SetTopWindow(dlg);
     pause(100);
-    mainDialog->Show();
-    mainDialog->Move(gPlacement.Left, gPlacement.Top);
+    dlg->Show();
+    dlg->Move(app.gPlacement.Left, app.gPlacement.Top);
     for (int i = 0; i < 4; ++i) pause(20);
 
     splash.ShowStatus("Launching main dialog");
-    mainDialog->ShowTopItem();
+    dlg->ShowTopItem();
     wxYield();
     pause(20);
     wxMilliSleep(100);
     splash.Destroy();
-    wxTheApp->CallAfter([] { preloadQueue(); });
+    // The queue copy is taken once the window is on screen; the window may be
+    // gone by then (a signal during the start-up).
+    wxWeakRef<MainDialog> weak(dlg);
+    wxTheApp->CallAfter([weak] {
+        if (weak) preloadQueue(weak->db, weak->session);
+    });
     if (bDebug) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gProcessStart);
         addToLog(0, ("Main window ready after " + std::to_string(ms.count()) + " ms\n").c_str());

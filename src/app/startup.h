@@ -8,20 +8,22 @@
 #include "app/cmdline.h"
 
 class Implm_welcome;
+class MainApp;
+struct Settings;
 
 // Makes the program's own folder the working directory.
 void enterProgramFolder(const char* argv0);
 // Applies -debug, -bychr and -bname.
-void applyCommandLine(const CommandLine& cl);
+void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& dbFile);
 // Imports one module without a window; progress and messages go to the
 // terminal. Returns the process exit status (the import result).
-int runImportMode(const std::string& file);
+int runImportMode(const std::string& file, const CommandLine& cl);
 // The staged start-up behind the splash window.
-void runStartUp(Implm_welcome& splash);
+void runStartUp(MainApp& app, Implm_welcome& splash);
 // Name of the single-instance lock.
 inline constexpr const char* kInstanceName = "Lexorin_070917";
 inline constexpr const char* kAlreadyRunning = "It seems that program 'Lexorin' is already running.";
 
-// When the process started (set first thing in main); the start-up's length
-// goes to the debug log.
-extern std::chrono::steady_clock::time_point gProcessStart;
+// When the process started (static initialisation, before main); the
+// start-up's length goes to the debug log.
+extern const std::chrono::steady_clock::time_point gProcessStart;

@@ -11,9 +11,6 @@
 #include "text/message.h"
 #include "text/numbers.h"
 
-DbDeals dbDeals;
-std::string sDbFile = "LX_01.db";
-
 namespace {
 
 struct TableDef {
@@ -109,9 +106,55 @@ bool DbDeals::openDB(const std::string& path) {
 
 int DbDeals::closeDB() {
     if (!m_db) return 0;
+    sqlite3_update_hook(m_db, nullptr, nullptr);
+    m_hook = nullptr;
+    m_hookOwner = nullptr;
     const int rc = sqlite3_close_v2(m_db);
     m_db = nullptr;
     return rc;
+}
+
+bool DbDeals::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+void DbDeals::onUpdate(void* self, int, const char* dbName, const char* table, long long rowid) {
+    auto* db = static_cast<DbDeals*>(self);
+    if (db->m_hook) db->m_hook(dbName, table, rowid);
+}
+
+const void* DbDeals::setUpdateHook(const void* owner, UpdateHook hook) {
+    const void* previous = m_hookOwner;
+    if (!m_db) return previous;
+    m_hook = std::move(hook);
+    m_hookOwner = m_hook ? owner : nullptr;
+    sqlite3_update_hook(m_db, m_hook ? &DbDeals::onUpdate : nullptr, m_hook ? this : nullptr);
+    return previous;
+}
+
+long long DbDeals::totalChanges() const { return m_db ? sqlite3_total_changes64(m_db) : 0; }
+
+int DbDeals::dataVersion() { return getInt("PRAGMA data_version;", "data_version"); }
+
+DbDeals::Transaction::Transaction(DbDeals& db, Kind kind) : m_db(db) {
+    if (!db.isOpen() || db.inTransaction()) return;
+    const char* begin = kind == Exclusive   ? "BEGIN EXCLUSIVE TRANSACTION;"
+                        : kind == Immediate ? "BEGIN IMMEDIATE TRANSACTION;"
+                                            : "BEGIN TRANSACTION;";
+    m_began = db.exec(begin);
+}
+
+DbDeals::Transaction::~Transaction() { rollback(); }
+
+bool DbDeals::Transaction::commit() {
+    if (!m_began) return true;
+    const bool ok = m_db.exec("END TRANSACTION;");
+    if (!ok) rollback();
+    m_began = false;
+    return ok;
+}
+
+void DbDeals::Transaction::rollback() {
+    if (m_began && m_db.inTransaction()) m_db.exec("ROLLBACK TRANSACTION;");
+    m_began = false;
 }
 
 bool DbDeals::exec(const char* sql, DbRows* rows, const DbArgs& args) {

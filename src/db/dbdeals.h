@@ -1,6 +1,9 @@
 #pragma once
 // The study database: schema, statements, housekeeping and module import.
-// Rows come back as maps from column name to text ("null" for NULL).
+// One DbDeals is one SQLite connection: the application owns the GUI thread's
+// and hands it by reference; nothing else of SQLite leaves this room.
+// Generic rows come back as maps from column name to text ("null" for NULL);
+// a sentence row is read into SentenceRow (db/sentencerow.h).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +38,8 @@ enum AddItemsResult {
     kAddDbError = 8,         // the database refused the module (error box shown); nothing was added
 };
 
+struct SentenceRow;
+
 class DbDeals {
 public:
     DbDeals() = default;
@@ -68,20 +73,70 @@ public:
     void getAnswers(std::vector<ELAnswPnt>* points);
     long long lastInsertRowId() const;
 
+    // The items2 row of sentence id; false (row untouched) when it is not there.
+    bool readSentence(long long id, SentenceRow& row);
+    // Each row of a query on items2 as a SentenceRow (columns the query does
+    // not name keep their defaults).
+    bool forEachSentence(const char* sql, const std::function<void(const SentenceRow&)>& visit,
+                         const DbArgs& args = {});
+
+    // A transaction for the scope of the guard: begun at construction, rolled
+    // back at the end of the scope unless commit() was called. Inside a
+    // transaction already open on the connection the guard joins it: it
+    // neither begins nor ends anything, and the owner of the outer one commits.
+    class Transaction {
+    public:
+        enum Kind { Deferred, Immediate, Exclusive };
+        Transaction(DbDeals& db, Kind kind);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // This guard began a transaction (false when it joined one or BEGIN failed).
+        bool began() const { return m_began; }
+        // "END TRANSACTION;"; false (and rolled back) when the commit fails.
+        // A guard that began nothing answers true.
+        bool commit();
+        // "ROLLBACK TRANSACTION;" now, when this guard began one still open.
+        void rollback();
+
+    private:
+        DbDeals& m_db;
+        bool m_began = false;
+    };
+    // A transaction is open on the connection.
+    bool inTransaction() const;
+
+    // SQLite's update hook on this connection: called (on the thread running
+    // the statement) with the table and rowid of every row a statement of
+    // this connection inserts, updates or deletes. owner marks who installed
+    // it; returns the previous owner (null when there was none, also after
+    // the connection was opened anew). A null hook removes it.
+    using UpdateHook = std::function<void(const char* dbName, const char* table, long long rowid)>;
+    const void* setUpdateHook(const void* owner, UpdateHook hook);
+    const void* updateHookOwner() const { return m_hookOwner; }
+    // Rows changed by this connection since it was opened.
+    long long totalChanges() const;
+    // Changes as "PRAGMA data_version" tells them: differs from the last
+    // answer when another connection committed in between.
+    int dataVersion();
+
     // Housekeeping at start.
     void clearAnswers();
     void checkSoundFiles();
     void dbMaintenance(int maxTimesPuzzle);
 
-    // Module import from B.txt (+ B.mp3, B.pos, optional B.txr, B.ims).
-    int AddItems(const std::string& txtFile);
-
-    sqlite3* handle() const { return m_db; }
+    // Module import from B.txt (+ B.mp3, B.pos, optional B.txr, B.ims);
+    // maxTimesPuzzle is the setting the schema upgrade before it needs.
+    int AddItems(const std::string& txtFile, int maxTimesPuzzle);
 
 private:
+    static void onUpdate(void* self, int op, const char* dbName, const char* table, long long rowid);
+
     sqlite3* m_db = nullptr;
     std::string m_openError;
+    UpdateHook m_hook;
+    const void* m_hookOwner = nullptr;
 };
 
-extern DbDeals dbDeals;
-extern std::string sDbFile;  // study database file, "LX_01.db" unless -bname
+// The study database file unless -bname names another.
+inline constexpr const char* kDefaultDbFile = "LX_01.db";

@@ -32,9 +32,9 @@ void DbDeals::checkSoundFiles() {
     }
     if (gone.empty()) return;
     // One commit for all, not one disk sync per module.
-    exec("BEGIN TRANSACTION;");
+    Transaction tx(*this, Transaction::Deferred);
     for (long long id : gone) exec("UPDATE sounds SET isigns=0 WHERE ididnt=?", nullptr, {id});
-    exec("END TRANSACTION;");
+    tx.commit();
 }
 
 void DbDeals::dbMaintenance(int maxTimesPuzzle) {
@@ -48,33 +48,35 @@ void DbDeals::dbMaintenance(int maxTimesPuzzle) {
         hasIgrcrd |= n == "igrcrd";
         hasDtedit |= n == "dtedit";
     }
+    // A failing statement of a block shows its box and the block goes on;
+    // the block's commit keeps what succeeded.
     if (!hasRgansw) {
-        exec("BEGIN EXCLUSIVE TRANSACTION;");
+        Transaction tx(*this, Transaction::Exclusive);
         exec("alter table items2 add column rgansw real;");
         const double perAnswer = maxTimesPuzzle > 0 ? 100.0 / maxTimesPuzzle : 100.0;
         exec(cFormat("update items2 set rgansw=min(100.0, igansw*%f);", perAnswer));
-        exec("END TRANSACTION;");
+        tx.commit();
     }
     if (!hasRvRtn) {
-        exec("BEGIN EXCLUSIVE TRANSACTION;");
+        Transaction tx(*this, Transaction::Exclusive);
         exec("alter table items2 add column iv_ord integer;");
         exec("alter table items2 add column rv_rtn real;");
         exec("update items2 set iv_ord=0;");
         exec("update items2 set rv_rtn=0.0;");
-        exec("END TRANSACTION;");
+        tx.commit();
     }
     if (!hasIgrcrd) {
-        exec("BEGIN EXCLUSIVE TRANSACTION;");
+        Transaction tx(*this, Transaction::Exclusive);
         exec("alter table items2 add column igrcrd integer;");
         exec("update items2 set igrcrd=0;");
-        exec("END TRANSACTION;");
+        tx.commit();
     }
     if (!hasDtedit) {
         const std::string sql = "update items2 set dtedit='" + nowDateTimeText() + "';";
-        exec("BEGIN EXCLUSIVE TRANSACTION;");
+        Transaction tx(*this, Transaction::Exclusive);
         exec("alter table items2 add column dtedit datetime;");
         exec(sql);
-        exec("END TRANSACTION;");
+        tx.commit();
     }
 }
 

@@ -1,7 +1,5 @@
 // Module import: B.txt (sentences), B.pos (which lines are sentences, where
 // they lie in B.mp3, their pictures), optional B.txr (translations).
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +14,6 @@
 #include "text/efunctions.h"
 #include "text/message.h"
 #include "text/numbers.h"
-#include "text/settings.h"
 
 namespace {
 
@@ -171,7 +168,7 @@ const char* const kInsertItem =
 
 }  // namespace
 
-int DbDeals::AddItems(const std::string& path) {
+int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string base = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
@@ -181,7 +178,7 @@ int DbDeals::AddItems(const std::string& path) {
         return kAddDuplicate;
     }
 
-    dbMaintenance(iMaxTimesPzzl);
+    dbMaintenance(maxTimesPuzzle);
 
     const std::string stem = kModuleFolder + base;
     const std::string mp3Path = stem + ".mp3", posPath = stem + ".pos";
@@ -207,15 +204,10 @@ int DbDeals::AddItems(const std::string& path) {
 
     // One transaction: a module is in the database whole or not at all, and
     // one commit instead of one per sentence.
-    if (!exec("BEGIN IMMEDIATE TRANSACTION;")) return kAddDbError;
+    Transaction tx(*this, Transaction::Immediate);
+    if (!tx.began()) return kAddDbError;
     const std::string soundName = name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + "mp3";
-    auto rollback = [this] {
-        if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK TRANSACTION;");
-    };
-    if (!exec("INSERT INTO sounds (isigns, icodes, sfname) values (1, 0, ?);", nullptr, {soundName})) {
-        rollback();
-        return kAddDbError;
-    }
+    if (!exec("INSERT INTO sounds (isigns, icodes, sfname) values (1, 0, ?);", nullptr, {soundName})) return kAddDbError;
     const long long soundId = lastInsertRowId();
     exec(cFormat("UPDATE sounds set icodes=%lli WHERE ididnt=%lli;", soundId + 10000, soundId));
     const long long place = getInt("SELECT iplace FROM items2 ORDER BY iplace ASC LIMIT 0,1;", "iplace") - 10;
@@ -244,8 +236,7 @@ int DbDeals::AddItems(const std::string& path) {
         }
         showProgress("Adding module", j, total);
     }
-    const bool committed = exec("COMMIT TRANSACTION;");
-    if (!committed) rollback();
+    const bool committed = tx.commit();
     hideProgress();
     return committed ? kAddOk : kAddDbError;
 }

@@ -199,12 +199,12 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
     return report;
 }
 
-int importModuleFile(const std::string& path) {
+int importModuleFile(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
     if (endsWith(path, ".zip")) {
         extractModuleZip(path, "Data");
-        return dbDeals.AddItems(path.substr(0, path.size() - 4) + ".txt");
+        return db.AddItems(path.substr(0, path.size() - 4) + ".txt", maxTimesPuzzle);
     }
-    if (endsWith(path, ".txt")) return dbDeals.AddItems(path);
+    if (endsWith(path, ".txt")) return db.AddItems(path, maxTimesPuzzle);
     showMessage(path + " - what is this ?", "Ooops....", MsgKind::Info);
     return kImportUnknownFile;
 }

@@ -9,7 +9,9 @@
 // the "what is this ?" message); otherwise it returns DbDeals::AddItems' result.
 constexpr int kImportUnknownFile = -1;
 
-int importModuleFile(const std::string& path);
+class DbDeals;
+// maxTimesPuzzle: the setting the schema upgrade before an import needs.
+int importModuleFile(DbDeals& db, const std::string& path, int maxTimesPuzzle);
 
 // What an archive may write: a hostile one must not fill the disk or the memory.
 struct ZipLimits {

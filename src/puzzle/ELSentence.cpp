@@ -11,8 +11,6 @@
 
 #include "text/codepage.h"
 
-ELSentence sentence;
-
 namespace {
 // Words in sentence order, cut from the end at the last space as the
 // sentence has always been read: a space at the very start stays on the

@@ -10,6 +10,7 @@
 #include "puzzle/ELWord.h"
 
 class wxDC;
+class DbDeals;
 
 constexpr int kMaxTiles = 100;       // tiles a sentence holds
 constexpr int kMaxLetterTiles = 98;  // tiles of a sentence cut into letters
@@ -63,7 +64,7 @@ public:
     // bTypeSign and iStatCount, and, when both arrays (100 entries) are given,
     // the typing priority (icount * iTypeCount) and tile index of every
     // typing candidate.
-    void fillWordsTypingAndStatInfo(int* products, int* indices);
+    void fillWordsTypingAndStatInfo(DbDeals& db, int* products, int* indices);
     // The typing answer for the tiles typed in boxes: each counter drops by 2
     // (not below 0) when the answer was revealed, else rises by 1. Returns the
     // words typed right (lower-cased, trimmed) for the word statistics queue.
@@ -77,6 +78,4 @@ public:
 
 // The word statistics row of word (lower-cased, trimmed): "*s", "*d" and
 // "*ll" endings of words longer than 4 characters are cut first (suffixCut).
-bool FindWordInStat(wxString word, int& istate, int& icount, bool& suffixCut);
-
-extern ELSentence sentence;
+bool FindWordInStat(DbDeals& db, wxString word, int& istate, int& icount, bool& suffixCut);

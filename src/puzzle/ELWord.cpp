@@ -2,7 +2,6 @@
 
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
-#include <wx/textctrl.h>
 
 #include "text/efunctions.h"
 
@@ -44,7 +43,8 @@ void ELWord::SetB(std::string_view text) {
     cWord.assign(text.data(), text.size());
     iW = iH = iRow = -1;
     lColour = DarkClw;
-    pInpEdit = nullptr;
+    bTypingBox = false;
+    sTyped.clear();
 }
 
 void ELWord::SetS(wxDC* dc) {
@@ -69,8 +69,8 @@ void ELWord::adjustVPosition(int h, int step, bool keepY) {
 }
 
 wxString ELWord::GetB() const {
-    if (!pInpEdit) return text();
-    const wxString typed = lowerLine(pInpEdit->GetValue());
+    if (!bTypingBox) return text();
+    const wxString typed = lowerLine(sTyped);
     wxString word = text();
     trimWordX(word);
     word = lowerLine(word);
@@ -81,10 +81,7 @@ wxString ELWord::GetB() const {
 void ELWord::Show(wxDC* dc) {
     if (!dc) return;
     if (iW == -1) SetS(dc);
-    if (pInpEdit) {
-        pInpEdit->Move(iX, iY);
-        return;
-    }
+    if (bTypingBox) return;
     if (iW <= 0 || iH <= 0) return;
     const wxColour ink = dc->GetTextForeground().IsOk() ? dc->GetTextForeground() : *wxBLACK;
     if (!m_face.IsOk() || m_faceText != cWord || m_faceW != iW || m_faceH != iH || m_faceColour != lColour || m_faceInk != ink) {

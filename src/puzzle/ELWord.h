@@ -11,7 +11,6 @@
 #include <wx/string.h>
 
 class wxDC;
-class wxTextCtrl;
 
 // Tile colours, packed as 0x00BBGGRR (red in the low byte).
 constexpr uint32_t packColour(unsigned r, unsigned g, unsigned b) { return (b << 16) | (g << 8) | r; }
@@ -42,7 +41,10 @@ public:
     int iTypeCount = 0;
     int iStatCount = 0;
     uint32_t lColour = DarkClw;
-    wxTextCtrl* pInpEdit = nullptr;  // typing box standing in this tile's place; not owned
+    // A typing box stands in this tile's place: the window owns the box, puts
+    // it where the tile is and keeps sTyped equal to what the box holds.
+    bool bTypingBox = false;
+    wxString sTyped;
 
     // New text: size and row unknown (-1), pool colour, no typing box. The
     // typing and statistics fields and the position stay as they are.
@@ -56,7 +58,8 @@ public:
     void adjustVPosition(int h, int step, bool keepY);
     // The text the tile stands for in the assembled answer.
     wxString GetB() const;
-    // Draws the tile (or moves its typing box onto it).
+    // Draws the tile; a tile with a typing box is only measured (the box
+    // stands in its place).
     void Show(wxDC* dc);
 
     wxString text() const { return wxString::FromUTF8(cWord.data(), cWord.size()); }

@@ -6,7 +6,7 @@
 #include "puzzle/ELSentence.h"
 #include "text/efunctions.h"
 
-bool FindWordInStat(wxString word, int& istate, int& icount, bool& suffixCut) {
+bool FindWordInStat(DbDeals& db, wxString word, int& istate, int& icount, bool& suffixCut) {
     suffixCut = false;
     if (word.length() > 4) {
         if (word.EndsWith("*s") || word.EndsWith("*d")) {
@@ -19,14 +19,14 @@ bool FindWordInStat(wxString word, int& istate, int& icount, bool& suffixCut) {
     }
     word.Replace("'", "#*#");
     DbRows rows;
-    dbDeals.exec("SELECT ididnt, istate, icount FROM wrdstt WHERE twordd=?;", &rows, {std::string(word.utf8_str())});
+    db.exec("SELECT ididnt, istate, icount FROM wrdstt WHERE twordd=?;", &rows, {std::string(word.utf8_str())});
     if (rows.empty()) return false;
     istate = std::atoi(rows[0]["istate"].c_str());
     icount = std::atoi(rows[0]["icount"].c_str());
     return true;
 }
 
-void ELSentence::fillWordsTypingAndStatInfo(int* products, int* indices) {
+void ELSentence::fillWordsTypingAndStatInfo(DbDeals& db, int* products, int* indices) {
     const bool keys = products && indices;
     for (int i = iWordsN - 1; i >= 0; --i) {
         ELWord& t = aWords[i];
@@ -34,7 +34,7 @@ void ELSentence::fillWordsTypingAndStatInfo(int* products, int* indices) {
         trimWordX(word);
         int istate = 0, icount = 0;
         bool suffixCut = false;
-        const bool found = FindWordInStat(word, istate, icount, suffixCut);
+        const bool found = FindWordInStat(db, word, istate, icount, suffixCut);
         t.bTypeSign = false;
         if (found) {
             t.iStatCount = icount;

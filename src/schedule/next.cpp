@@ -1,81 +1,81 @@
 // The database work of one Next, shared by the main window and the benchmark.
-#include <sqlite3.h>
-
 #include "schedule/schedule.h"
 #include "puzzle/ELSentence.h"
 #include "schedule/queuecopy.h"
 #include "schedule/scheduleimpl.h"
-#include "text/settings.h"
 
-NextResult recordNextAnswer(Exercise kind, bool revealed, const SentenceFacts& facts) {
-    return recordNextAnswer(kind, revealed, facts, std::time(nullptr));
-}
-
-NextResult recordNextAnswer(Exercise kind, bool revealed, const SentenceFacts& facts, time_t now) {
+NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSession& s, Exercise kind, bool revealed,
+                            const SentenceFacts& facts, time_t now) {
     NextResult res;
-    iNowDT = now;
+    s.iNowDT = now;
     // One commit for all the writes of the answer; inside an outer
     // transaction the caller's commit covers them.
-    const bool ownTransaction = dbDeals.handle() && sqlite3_get_autocommit(dbDeals.handle()) &&
-                                dbDeals.exec("BEGIN EXCLUSIVE TRANSACTION;");
+    DbDeals::Transaction tx(db, DbDeals::Transaction::Immediate);
 
-    auto& queue = schedule_detail::QueueCopy::instance();
-    const schedule_detail::QueueCopy* copy = queue.sentences(true) ? &queue : nullptr;
-    DbRow row;
-    if (schedule_detail::readTopRow(row)) {
+    const schedule_detail::QueueCopy* copy = s.queue.sentences(db, true) ? &s.queue : nullptr;
+    const schedule_detail::AnswerContext c{db, settings, s, copy};
+    SentenceRow row;
+    if (db.readSentence(s.iTopItem, row)) {
         switch (kind) {
-            case Exercise::Recording: res.place = schedule_detail::recordingAnswer(row, copy); break;
-            case Exercise::Input: res.place = schedule_detail::inputAnswer(row, revealed, facts, copy); break;
-            case Exercise::Puzzle: res.place = schedule_detail::puzzleAnswer(row, revealed, facts, copy); break;
+            case Exercise::Recording: res.place = schedule_detail::recordingAnswer(c, row); break;
+            case Exercise::Input: res.place = schedule_detail::inputAnswer(c, row, revealed, facts); break;
+            case Exercise::Puzzle: res.place = schedule_detail::puzzleAnswer(c, row, revealed, facts); break;
         }
     }
+    raiseTypedWordCounts(db, s);
 
-    iTopItem = iNxtItem;
-    bTopIsTheOld = bNxtIsTheOld;
-    iNxtItem = getTopItem(iTopItem, bNxtIsTheOld, now);
+    s.iTopItem = s.iNxtItem;
+    s.bTopIsTheOld = s.bNxtIsTheOld;
+    const TopChoice next = getTopItem(db, settings, s, s.iTopItem, now);
+    s.iNxtItem = next.id;
+    s.bNxtIsTheOld = next.isOld;
 
-    fRating = CountScore();
-    res.rating = fRating;
-    res.perDay = answersPerDay(now);
-    addHistoryPoint(now, fRating, iItemN, res.perDay);
-    if (ownTransaction) dbDeals.exec("END TRANSACTION;");
+    s.fRating = CountScore(db, s);
+    res.rating = s.fRating;
+    res.perDay = answersPerDay(db, s, now);
+    addHistoryPoint(db, s, now, s.fRating, s.iItemN, res.perDay);
+    tx.commit();
 
-    res.daysLeft = CountDaysLeft();
-    res.label = ratingLabelAfterAnswer(fRating, res.daysLeft);
-    fDayToAimPrev = res.daysLeft;
-    bDone = false;
-    bHaveBeenAns = false;
+    res.daysLeft = CountDaysLeft(s);
+    res.label = ratingLabelAfterAnswer(s, s.fRating, res.daysLeft);
+    s.fDayToAimPrev = res.daysLeft;
+    s.bDone = false;
+    s.bHaveBeenAns = false;
+    res.top = s.iTopItem;
+    res.next = s.iNxtItem;
     return res;
 }
 
-SentenceFacts puzzleFacts(const ELSentence& s) {
+SentenceFacts puzzleFacts(const Settings& settings, const ELSentence& board) {
     SentenceFacts f;
-    f.typingRating = s.getInpRating(iMaxWordInput);
-    f.minStatRating = s.getMinStatRating();
+    f.typingRating = board.getInpRating(settings.iMaxWordInput);
+    f.minStatRating = board.getMinStatRating();
     return f;
 }
 
-SentenceFacts typingFacts(ELSentence& s, const int* typedTiles, int typedN, bool revealed) {
-    for (const wxString& word : s.applyTypingAnswer(typedTiles, typedN, revealed)) IncreaseWordInput(word);
-    SentenceFacts f = puzzleFacts(s);
-    f.strind = s.getTypingSigns();
+SentenceFacts typingFacts(const Settings& settings, LearningSession& s, ELSentence& board, const int* typedTiles,
+                          int typedN, bool revealed) {
+    for (const wxString& word : board.applyTypingAnswer(typedTiles, typedN, revealed)) IncreaseWordInput(s, word);
+    SentenceFacts f = puzzleFacts(settings, board);
+    f.strind = board.getTypingSigns();
     return f;
 }
 
-int goNextAfterPuzzle(bool revealed) { return goNextAfterPuzzle(revealed, puzzleFacts(sentence)); }
-
-int goNextAfterInput(bool revealed, const int* typedTiles, int typedN) {
-    return goNextAfterInput(revealed, typingFacts(sentence, typedTiles, typedN, revealed));
+int goNextAfterPuzzle(DbDeals& db, const Settings& settings, LearningSession& s, const ELSentence& board, bool revealed) {
+    return goNextAfterPuzzle(db, settings, s, revealed, puzzleFacts(settings, board));
 }
 
-NextResult recordBoardAnswer(const int* typedTiles, int typedN) {
-    return recordBoardAnswer(typedTiles, typedN, std::time(nullptr));
+int goNextAfterInput(DbDeals& db, const Settings& settings, LearningSession& s, ELSentence& board, bool revealed,
+                     const int* typedTiles, int typedN) {
+    return goNextAfterInput(db, settings, s, revealed, typingFacts(settings, s, board, typedTiles, typedN, revealed));
 }
 
-NextResult recordBoardAnswer(const int* typedTiles, int typedN, time_t now) {
-    const bool revealed = bHaveBeenAns;
-    if (bRecording) return recordNextAnswer(Exercise::Recording, revealed, SentenceFacts{}, now);
+NextResult recordBoardAnswer(DbDeals& db, const Settings& settings, LearningSession& s, ELSentence& board,
+                             const int* typedTiles, int typedN, time_t now) {
+    const bool revealed = s.bHaveBeenAns;
+    if (s.bRecording) return recordNextAnswer(db, settings, s, Exercise::Recording, revealed, SentenceFacts{}, now);
     if (typedN > 0)
-        return recordNextAnswer(Exercise::Input, revealed, typingFacts(sentence, typedTiles, typedN, revealed), now);
-    return recordNextAnswer(Exercise::Puzzle, revealed, puzzleFacts(sentence), now);
+        return recordNextAnswer(db, settings, s, Exercise::Input, revealed,
+                                typingFacts(settings, s, board, typedTiles, typedN, revealed), now);
+    return recordNextAnswer(db, settings, s, Exercise::Puzzle, revealed, puzzleFacts(settings, board), now);
 }

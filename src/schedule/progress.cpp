@@ -11,11 +11,6 @@
 #include "text/log.h"
 #include "text/numbers.h"
 
-double dGrphA = 1.0;
-double dGrphB = 0.0;
-bool bByDate = false;
-double fDayToAimPrev = -1.0;
-
 namespace {
 
 constexpr int kWindows = 320;        // answers-per-day windows
@@ -42,11 +37,11 @@ std::vector<std::string> gridEdges(time_t now) {
     return edge;
 }
 
-std::vector<long long> windowCountsFromCopy(const std::vector<std::string>& edge) {
+std::vector<long long> windowCountsFromCopy(DbDeals& db, schedule_detail::QueueCopy& copy,
+                                            const std::vector<std::string>& edge) {
     std::string lowest = edge[kSlicesPerWindow];
     for (int j = kSlicesPerWindow; j <= kSlices; ++j) lowest = std::min(lowest, edge[j]);
-    auto& copy = schedule_detail::QueueCopy::instance();
-    if (!copy.history(lowest, true)) return {};
+    if (!copy.history(db, lowest, true)) return {};
     // Window i holds the dates after its start edge up to its end edge.
     const std::vector<long long> upTo = copy.countUpTo(edge);
     std::vector<long long> counts(kWindows);
@@ -60,7 +55,7 @@ std::vector<long long> windowCountsFromCopy(const std::vector<std::string>& edge
 // Without the copy: when the grid's texts fall strictly (no clock change of
 // 3 hours or more) the windows are sums of 56 consecutive 3-hour slices, and
 // one statement counts all slices. Empty when that does not hold.
-std::vector<long long> windowCountsBySlices(const std::vector<std::string>& edge) {
+std::vector<long long> windowCountsBySlices(DbDeals& db, const std::vector<std::string>& edge) {
     for (int j = 0; j < kSlices; ++j)
         if (!(edge[j + 1] < edge[j])) return {};
 
@@ -76,7 +71,7 @@ std::vector<long long> windowCountsBySlices(const std::vector<std::string>& edge
     }
     sql += ") SELECT j, (SELECT count(*) FROM answcn WHERE dtdate>b.lo AND dtdate<=b.hi) AS c FROM b;";
     DbRows rows;
-    if (!dbDeals.exec(sql, &rows, args) || rows.size() != static_cast<size_t>(kSlices)) return {};
+    if (!db.exec(sql, &rows, args) || rows.size() != static_cast<size_t>(kSlices)) return {};
 
     std::vector<long long> slice(kSlices, 0);
     for (const DbRow& r : rows) {
@@ -94,21 +89,21 @@ std::vector<long long> windowCountsBySlices(const std::vector<std::string>& edge
     return counts;
 }
 
-std::vector<long long> windowCountsOneByOne(const std::vector<std::string>& edge) {
+std::vector<long long> windowCountsOneByOne(DbDeals& db, const std::vector<std::string>& edge) {
     std::vector<long long> counts(kWindows, 0);
     for (int i = 0; i < kWindows; ++i)
-        counts[i] = dbDeals.getInt("SELECT count(*) FROM answcn WHERE dtdate>? AND dtdate<=?;", "count(*)",
+        counts[i] = db.getInt("SELECT count(*) FROM answcn WHERE dtdate>? AND dtdate<=?;", "count(*)",
                                    {edge[i + kSlicesPerWindow], edge[i]});
     return counts;
 }
 
 }  // namespace
 
-float CountScore() {
-    if (iItemN == 0) return 0.0f;
-    const float n = static_cast<float>(iItemN);
-    auto& copy = schedule_detail::QueueCopy::instance();
-    if (copy.sentences(false)) {
+float CountScore(DbDeals& db, LearningSession& s) {
+    if (s.iItemN == 0) return 0.0f;
+    const float n = static_cast<float>(s.iItemN);
+    auto& copy = s.queue;
+    if (copy.sentences(db, false)) {
         float r = 0, v = 0;
         long long t = 0;
         bool anyR = false, anyT = false, anyV = false;
@@ -118,7 +113,7 @@ float CountScore() {
         return (sR / n) / 3 + (t / 9 / n) / 3 + (sV / n) / 3;
     }
     DbRows rows;
-    dbDeals.exec("SELECT sum(rgansw), sum(irng_2), sum(rv_rtn) FROM items2;", &rows);
+    db.exec("SELECT sum(rgansw), sum(irng_2), sum(rv_rtn) FROM items2;", &rows);
     if (rows.empty()) return 0.0f;
     const DbRow& r = rows.front();
     const float sR = static_cast<float>(columnDouble(r, "sum(rgansw)"));
@@ -127,11 +122,11 @@ float CountScore() {
     return (sR / n) / 3 + (sT / 9 / n) / 3 + (sV / n) / 3;
 }
 
-float answersPerDay(time_t now) {
+float answersPerDay(DbDeals& db, LearningSession& s, time_t now) {
     const std::vector<std::string> edge = gridEdges(now);
-    std::vector<long long> counts = windowCountsFromCopy(edge);
-    if (counts.empty()) counts = windowCountsBySlices(edge);
-    if (counts.empty()) counts = windowCountsOneByOne(edge);
+    std::vector<long long> counts = windowCountsFromCopy(db, s.queue, edge);
+    if (counts.empty()) counts = windowCountsBySlices(db, edge);
+    if (counts.empty()) counts = windowCountsOneByOne(db, edge);
     float weighted = 0.0f;
     float weights = 0.0f;
     for (int i = 0; i < kWindows; ++i) {
@@ -144,15 +139,15 @@ float answersPerDay(time_t now) {
     return weighted / weights;
 }
 
-void addHistoryPoint(time_t now, float rating, int itemN, float perDay) {
-    dbDeals.exec(cFormat("INSERT INTO answcn (glrang, isentn, dtdate, glansn) values('%.5f', %i, '%s', '%.5f');", rating,
+void addHistoryPoint(DbDeals& db, LearningSession& s, time_t now, float rating, int itemN, float perDay) {
+    db.exec(cFormat("INSERT INTO answcn (glrang, isentn, dtdate, glansn) values('%.5f', %i, '%s', '%.5f');", rating,
                          itemN, dateTimeText(now).c_str(), perDay));
     ELAnswPnt p;
     p.dRating = rating;
     p.iSentN = static_cast<int16_t>(itemN);
     p.dDay = static_cast<double>(now) / 86400.0;
     p.dAnsPerDay = perDay;
-    vcAnswPn.push_back(p);
+    s.vcAnswPn.push_back(p);
 }
 
 bool DoCalcAB(int count, const double* x, const double* y, double& A, double& B) {
@@ -170,30 +165,31 @@ bool DoCalcAB(int count, const double* x, const double* y, double& A, double& B)
     return true;
 }
 
-double CountDaysLeft() {
+double CountDaysLeft(LearningSession& s) {
+    const std::vector<ELAnswPnt>& vcAnswPn = s.vcAnswPn;
+    const bool bByDate = s.bByDate;
     const int n = static_cast<int>(vcAnswPn.size());
     if (n == 0) return -1.0;
     const double first = std::trunc(vcAnswPn.front().dDay);
     const int lowest = n - 39999 > 1 ? n - 39999 : 1;
-    // Kept between calls: the history only grows, one point per answer.
-    static std::vector<double> xs, ys;
-    xs.clear();
-    ys.clear();
+    std::vector<double> xs, ys;
+    xs.reserve(static_cast<size_t>(n));
+    ys.reserve(static_cast<size_t>(n));
     for (int i = n - 1; i >= lowest; --i) {
         xs.push_back(bByDate ? vcAnswPn[i].dDay - first : static_cast<double>(i));
         ys.push_back(vcAnswPn[i].dRating);
     }
     double a = 0, b = 0;
     if (!DoCalcAB(static_cast<int>(xs.size()), xs.data(), ys.data(), a, b)) return -1.0;
-    dGrphA = a;
-    dGrphB = b;
+    s.dGrphA = a;
+    s.dGrphB = b;
     const double t = (90 - b) / a;
     return bByDate ? t - (vcAnswPn.back().dDay - first) : t - n;
 }
 
-std::string ratingLabelAfterAnswer(float rating, double daysLeft) {
-    if (fDayToAimPrev > 0 && bDebug)
-        return cFormat(bByDate ? "%.4f %.1f %.4f" : "%.4f %.1f %.3f", rating, daysLeft, fDayToAimPrev - daysLeft);
+std::string ratingLabelAfterAnswer(const LearningSession& s, float rating, double daysLeft) {
+    if (s.fDayToAimPrev > 0 && bDebug)
+        return cFormat(s.bByDate ? "%.4f %.1f %.4f" : "%.4f %.1f %.3f", rating, daysLeft, s.fDayToAimPrev - daysLeft);
     return cFormat("%.4f", rating);
 }
 

@@ -1,12 +1,9 @@
 #include "schedule/queuecopy.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "db/dbdeals.h"
@@ -16,30 +13,7 @@ namespace schedule_detail {
 
 namespace {
 
-// Rows named by the update hook since the last sync. The hook runs on
-// whichever thread runs a statement (the sound loader updates wrdstt).
-struct HookLog {
-    std::mutex mutex;
-    long long calls = 0;
-    std::vector<long long> items2, answcn;
-    bool items2Overflow = false, answcnOverflow = false;
-};
-HookLog g_log;
-int g_hookToken;  // its address marks the connection the hook was put on
 constexpr size_t kLogMax = 4096;
-
-extern "C" void onRowChange(void*, int, const char* dbName, const char* table, sqlite3_int64 rowid) {
-    std::lock_guard<std::mutex> lock(g_log.mutex);
-    ++g_log.calls;
-    if (std::strcmp(dbName, "main") != 0) return;
-    if (std::strcmp(table, "items2") == 0) {
-        if (g_log.items2.size() < kLogMax) g_log.items2.push_back(rowid);
-        else g_log.items2Overflow = true;
-    } else if (std::strcmp(table, "answcn") == 0) {
-        if (g_log.answcn.size() < kLogMax) g_log.answcn.push_back(rowid);
-        else g_log.answcnOverflow = true;
-    }
-}
 
 // Reals are read with 17 significant digits so that they come back as the
 // very doubles SQLite holds (its default text keeps 15).
@@ -125,9 +99,9 @@ void QueueCopy::Columns::erase(size_t at) {
     flags.erase(flags.begin() + at);
 }
 
-QueueCopy& QueueCopy::instance() {
-    static QueueCopy copy;
-    return copy;
+QueueCopy::~QueueCopy() {
+    // Never leave a hook behind that points here.
+    if (m_hooked && m_hooked->updateHookOwner() == this) m_hooked->setUpdateHook(nullptr, nullptr);
 }
 
 void QueueCopy::drop() {
@@ -140,27 +114,33 @@ void QueueCopy::drop() {
     m_dateRows.clear();
 }
 
-bool QueueCopy::syncChanges() {
-    sqlite3* db = dbDeals.handle();
-    if (!db) {
+bool QueueCopy::syncChanges(DbDeals& db) {
+    if (!db.isOpen()) {
         drop();
         return false;
     }
-    const bool sameConnection = sqlite3_update_hook(db, onRowChange, &g_hookToken) == &g_hookToken;
-    const long long total = sqlite3_total_changes64(db);
-    const int version = dbDeals.getInt("PRAGMA data_version;", "data_version");
+    if (m_hooked && m_hooked != &db && m_hooked->updateHookOwner() == this) m_hooked->setUpdateHook(nullptr, nullptr);
+    m_hooked = &db;
+    const bool sameConnection = db.setUpdateHook(this, [this](const char* dbName, const char* table, long long rowid) {
+        ++m_log.calls;
+        if (std::strcmp(dbName, "main") != 0) return;
+        if (std::strcmp(table, "items2") == 0) {
+            if (m_log.items2.size() < kLogMax) m_log.items2.push_back(rowid);
+            else m_log.items2Overflow = true;
+        } else if (std::strcmp(table, "answcn") == 0) {
+            if (m_log.answcn.size() < kLogMax) m_log.answcn.push_back(rowid);
+            else m_log.answcnOverflow = true;
+        }
+    }) == this;
+    const long long total = db.totalChanges();
+    const int version = db.dataVersion();
 
     std::vector<long long> items2, answcn;
-    bool items2Overflow = false, answcnOverflow = false;
-    long long calls = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_log.mutex);
-        calls = g_log.calls;
-        items2.swap(g_log.items2);
-        answcn.swap(g_log.answcn);
-        items2Overflow = std::exchange(g_log.items2Overflow, false);
-        answcnOverflow = std::exchange(g_log.answcnOverflow, false);
-    }
+    items2.swap(m_log.items2);
+    answcn.swap(m_log.answcn);
+    const bool items2Overflow = std::exchange(m_log.items2Overflow, false);
+    const bool answcnOverflow = std::exchange(m_log.answcnOverflow, false);
+    const long long calls = m_log.calls;
     // Every change counted by SQLite must have passed the hook, and no other
     // connection may have committed since the last look.
     const bool accounted = sameConnection && version == m_dataVersion && total - m_stampTotal == calls - m_stampHooks;
@@ -179,7 +159,7 @@ bool QueueCopy::syncChanges() {
             std::sort(items2.begin(), items2.end());
             items2.erase(std::unique(items2.begin(), items2.end()), items2.end());
             for (long long id : items2)
-                if (!rereadSentence(id)) {
+                if (!rereadSentence(db, id)) {
                     m_haveSentences = false;
                     break;
                 }
@@ -196,7 +176,7 @@ bool QueueCopy::syncChanges() {
             std::sort(answcn.begin(), answcn.end());
             answcn.erase(std::unique(answcn.begin(), answcn.end()), answcn.end());
             for (long long id : answcn)
-                if (!rereadHistory(id)) {
+                if (!rereadHistory(db, id)) {
                     m_haveHistory = false;
                     break;
                 }
@@ -209,24 +189,24 @@ bool QueueCopy::syncChanges() {
     return true;
 }
 
-bool QueueCopy::sentences(bool load) {
-    if (!m_enabled || !syncChanges()) return false;
+bool QueueCopy::sentences(DbDeals& db, bool load) {
+    if (!m_enabled || !syncChanges(db)) return false;
     if (m_haveSentences) return true;
-    return load && loadSentences();
+    return load && loadSentences(db);
 }
 
-bool QueueCopy::history(const std::string& lowest, bool load) {
-    if (!m_enabled || !syncChanges()) return false;
+bool QueueCopy::history(DbDeals& db, const std::string& lowest, bool load) {
+    if (!m_enabled || !syncChanges(db)) return false;
     if (m_haveHistory && !(lowest < m_lowBound)) return true;
-    return load && loadHistory(lowest);
+    return load && loadHistory(db, lowest);
 }
 
-bool QueueCopy::loadSentences() {
+bool QueueCopy::loadSentences(DbDeals& db) {
     Columns numbers;
     numbers.reserve(m_rows.id.capacity());
     bool plain = true;
     const std::string sql = std::string(kSentenceColumns) + "ORDER BY ididnt;";
-    const bool ok = dbDeals.exec(sql.c_str(), DbDeals::RowVisitor([&](int n, const char* const*, const char* const* v) {
+    const bool ok = db.exec(sql.c_str(), DbDeals::RowVisitor([&](int n, const char* const*, const char* const* v) {
         SentenceNumbers s;
         if (plain && toNumbers(n, v, s)) numbers.insert(numbers.size(), s);
         else plain = false;
@@ -240,12 +220,12 @@ bool QueueCopy::loadSentences() {
     return true;
 }
 
-bool QueueCopy::rereadSentence(long long id) {
+bool QueueCopy::rereadSentence(DbDeals& db, long long id) {
     int found = 0;
     SentenceNumbers s;
     bool plain = true;
     const std::string sql = std::string(kSentenceColumns) + "WHERE ididnt=?;";
-    const bool ok = dbDeals.exec(
+    const bool ok = db.exec(
         sql.c_str(),
         DbDeals::RowVisitor([&](int n, const char* const*, const char* const* v) {
             ++found;
@@ -270,9 +250,9 @@ bool QueueCopy::rereadSentence(long long id) {
     return true;
 }
 
-bool QueueCopy::loadHistory(const std::string& lowBound) {
+bool QueueCopy::loadHistory(DbDeals& db, const std::string& lowBound) {
     std::vector<std::pair<long long, std::string>> dateRows;
-    const bool ok = dbDeals.exec(
+    const bool ok = db.exec(
         "SELECT ididnt, dtdate FROM answcn WHERE dtdate>? AND typeof(dtdate)='text' ORDER BY ididnt;",
         DbDeals::RowVisitor([&](int n, const char* const*, const char* const* v) {
             if (n == 2 && v[0] && v[1]) dateRows.emplace_back(std::atoll(v[0]), v[1]);
@@ -289,9 +269,9 @@ bool QueueCopy::loadHistory(const std::string& lowBound) {
     return true;
 }
 
-bool QueueCopy::rereadHistory(long long id) {
+bool QueueCopy::rereadHistory(DbDeals& db, long long id) {
     DbRows rows;
-    if (!dbDeals.exec("SELECT dtdate FROM answcn WHERE ididnt=? AND dtdate>? AND typeof(dtdate)='text';", &rows,
+    if (!db.exec("SELECT dtdate FROM answcn WHERE ididnt=? AND dtdate>? AND typeof(dtdate)='text';", &rows,
                       {id, m_lowBound}))
         return false;
     auto it = std::lower_bound(m_dateRows.begin(), m_dateRows.end(), id,

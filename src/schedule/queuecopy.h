@@ -9,11 +9,14 @@
 // every row this connection changes: before each use the changed rows are read
 // again. Whatever the hook cannot account for (another connection's commit, a
 // change the hook does not see, a new connection) drops the copy, and the
-// callers fall back to the statements themselves.
+// callers fall back to the statements themselves. The learning session owns
+// it; it must not outlive the DbDeals it was used with.
 #include <climits>
 #include <ctime>
 #include <string>
 #include <vector>
+
+class DbDeals;
 
 namespace schedule_detail {
 
@@ -31,11 +34,16 @@ struct SentenceNumbers {
 
 class QueueCopy {
 public:
-    // Brings the sentence part in step with the database (reading it when it
-    // is missing and load is set). False: answer from the database instead.
-    bool sentences(bool load);
+    QueueCopy() = default;
+    ~QueueCopy();
+    QueueCopy(const QueueCopy&) = delete;
+    QueueCopy& operator=(const QueueCopy&) = delete;
+
+    // Brings the sentence part in step with db (reading it when it is missing
+    // and load is set). False: answer from the database instead.
+    bool sentences(DbDeals& db, bool load);
     // The same for the history dates above `lowest` (text comparison).
-    bool history(const std::string& lowest, bool load);
+    bool history(DbDeals& db, const std::string& lowest, bool load);
     // Forgets everything (the next use reads afresh).
     void drop();
 
@@ -63,7 +71,6 @@ public:
     // holds the difference).
     std::vector<long long> countUpTo(const std::vector<std::string>& edges) const;
 
-    static QueueCopy& instance();
     // Off: every question goes to the database (for comparing the two).
     void setEnabled(bool on) {
         m_enabled = on;
@@ -71,11 +78,11 @@ public:
     }
 
 private:
-    bool syncChanges();
-    bool loadSentences();
-    bool loadHistory(const std::string& lowBound);
-    bool rereadSentence(long long id);
-    bool rereadHistory(long long id);
+    bool syncChanges(DbDeals& db);
+    bool loadSentences(DbDeals& db);
+    bool loadHistory(DbDeals& db, const std::string& lowBound);
+    bool rereadSentence(DbDeals& db, long long id);
+    bool rereadHistory(DbDeals& db, long long id);
 
     // The sentences' numbers by id, column by column: the sums and the scans
     // read only the columns they need. NULL reals are held as 0.0 (adding
@@ -114,7 +121,16 @@ private:
     std::vector<std::string> m_dates;      // ascending
     std::vector<std::pair<long long, std::string>> m_dateRows;  // (id, date) by id
 
-    long long m_stampTotal = 0;            // sqlite3_total_changes at the last sync
+    // Rows named by the update hook since the last sync (it runs on the
+    // thread of the statement: the connection's own, the GUI thread).
+    struct HookLog {
+        long long calls = 0;
+        std::vector<long long> items2, answcn;
+        bool items2Overflow = false, answcnOverflow = false;
+    } m_log;
+    DbDeals* m_hooked = nullptr;           // the connection the hook was put on
+
+    long long m_stampTotal = 0;            // total changes of the connection at the last sync
     long long m_stampHooks = 0;            // hook calls at the last sync
     long long m_dataVersion = -1;
 };

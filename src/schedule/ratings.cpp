@@ -1,36 +1,33 @@
 // Recomputing every sentence's lowest word rating and typing rating after the
 // word statistics have been counted again.
-#include <cstdlib>
 #include <memory>
 
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
 #include "text/message.h"
 #include "text/numbers.h"
-#include "text/settings.h"
 
-void UpdateSentsRatings() {
+void UpdateSentsRatings(DbDeals& db, const Settings& settings) {
     showProgress("Get array of sentences", 1, 100);
-    dbDeals.exec("BEGIN EXCLUSIVE TRANSACTION;");
+    DbDeals::Transaction tx(db, DbDeals::Transaction::Exclusive);
     // Only the columns the update reads: whole rows of a large table would
     // hold every text in memory at once.
-    DbRows rows;
-    dbDeals.exec("SELECT ididnt, stract, strind, irng_2 FROM items2 ORDER BY ididnt;", &rows);
+    std::vector<SentenceRow> rows;
+    db.forEachSentence("SELECT ididnt, stract, strind, irng_2 FROM items2 ORDER BY ididnt;",
+                       [&rows](const SentenceRow& row) { rows.push_back(row); });
     // A sentence of its own, so the one on the board stays as it is.
     auto s = std::make_unique<ELSentence>();
     const int count = static_cast<int>(rows.size());
     for (int i = 0; i < count; ++i) {
-        DbRow& row = rows[i];
-        const int id = std::atoi(row["ididnt"].c_str());
-        s->stringToWords(row["stract"].c_str(), nullptr, false);
-        s->parseTypingSigns(row["strind"].c_str());
-        s->fillWordsTypingAndStatInfo(nullptr, nullptr);
-        dbDeals.exec(cFormat("UPDATE items2 SET iv_ord=%i WHERE ididnt=%i;", s->getMinStatRating(), id));
-        const int t = static_cast<int>(s->getInpRating(iMaxWordInput) + 0.5f);
-        if (t != std::atoi(row["irng_2"].c_str()))
-            dbDeals.exec(cFormat("UPDATE items2 SET irng_2=%i WHERE ididnt=%i;", t, id));
+        const SentenceRow& row = rows[i];
+        s->stringToWords(row.stract.c_str(), nullptr, false);
+        s->parseTypingSigns(row.strind.c_str());
+        s->fillWordsTypingAndStatInfo(db, nullptr, nullptr);
+        db.exec(cFormat("UPDATE items2 SET iv_ord=%i WHERE ididnt=%lli;", s->getMinStatRating(), row.ididnt));
+        const int t = static_cast<int>(s->getInpRating(settings.iMaxWordInput) + 0.5f);
+        if (t != row.irng_2) db.exec(cFormat("UPDATE items2 SET irng_2=%i WHERE ididnt=%lli;", t, row.ididnt));
         showProgress("Updating", i, count);
     }
-    dbDeals.exec("END TRANSACTION;");
+    tx.commit();
     hideProgress();
 }

@@ -1,12 +1,6 @@
 #include "schedule/schedule.h"
 
-int iItemN = 0;
-float fRating = 0.0f;
-std::vector<ELAnswPnt> vcAnswPn;
-
-bool ReadData() {
-    if (!dbDeals.openDB(sDbFile)) return false;
-    iItemN = dbDeals.getInt("SELECT count(*) FROM items2;", "count(*)");
-    fRating = dbDeals.getFloat("SELECT glrang FROM answcn ORDER BY dtdate DESC LIMIT 0,1;", "glrang");
-    return true;
+void ReadData(DbDeals& db, LearningSession& s) {
+    s.iItemN = db.getInt("SELECT count(*) FROM items2;", "count(*)");
+    s.fRating = db.getFloat("SELECT glrang FROM answcn ORDER BY dtdate DESC LIMIT 0,1;", "glrang");
 }

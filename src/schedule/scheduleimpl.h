@@ -5,16 +5,22 @@
 
 namespace schedule_detail {
 
-// Reads the row of iTopItem; false when it is gone.
-bool readTopRow(DbRow& row);
-// The iplace at 0-based rank k of the queue; -1 when there is no row
-// (found, when given, tells the two apart). From the copy when given.
-int placeAtRank(int k, bool* found = nullptr, const QueueCopy* copy = nullptr);
+// What one answer works with: the connection, the settings, the session, and
+// the queue copy when it is in step (null: every question goes to SQL).
+struct AnswerContext {
+    DbDeals& db;
+    const Settings& settings;
+    LearningSession& s;
+    const QueueCopy* copy;
+};
 
-// The exercises, given the top item's row as read before the answer; the
-// queue questions go to the copy when it is given (in step), else to SQL.
-int puzzleAnswer(const DbRow& row, bool revealed, const SentenceFacts& facts, const QueueCopy* copy);
-int inputAnswer(const DbRow& row, bool revealed, const SentenceFacts& facts, const QueueCopy* copy);
-int recordingAnswer(const DbRow& row, const QueueCopy* copy);
+// The iplace at 0-based rank k of the queue; -1 when there is no row
+// (found, when given, tells the two apart).
+int placeAtRank(const AnswerContext& c, int k, bool* found = nullptr);
+
+// The exercises, given the top item's row as read before the answer.
+int puzzleAnswer(const AnswerContext& c, const SentenceRow& row, bool revealed, const SentenceFacts& facts);
+int inputAnswer(const AnswerContext& c, const SentenceRow& row, bool revealed, const SentenceFacts& facts);
+int recordingAnswer(const AnswerContext& c, const SentenceRow& row);
 
 }  // namespace schedule_detail

@@ -10,12 +10,8 @@
 #include "text/efunctions.h"
 #include "text/log.h"
 #include "text/numbers.h"
-#include "text/settings.h"
 
-time_t iNowDT = 0;
-float fFactor = 5.7f;
-float fDaysMx = 37.0f;
-
+using schedule_detail::AnswerContext;
 using schedule_detail::kNullInt;
 using schedule_detail::QueueCopy;
 
@@ -24,9 +20,9 @@ namespace {
 // The inner exponential is taken in double precision, e^fFactor in single.
 double curveShare(float x) { return (std::exp(static_cast<double>(x)) - 1.0) / (std::exp(fFactor) - 1.0f); }
 
-int rankFromExponent(float x) {
-    int k = static_cast<int>((std::exp(static_cast<double>(x)) - 1.0) * iItemN / (std::exp(fFactor) - 1.0f));
-    if (k >= iItemN) k = iItemN - 1;
+int rankFromExponent(float x, int itemN) {
+    int k = static_cast<int>((std::exp(static_cast<double>(x)) - 1.0) * itemN / (std::exp(fFactor) - 1.0f));
+    if (k >= itemN) k = itemN - 1;
     return k;
 }
 
@@ -34,77 +30,65 @@ long long intervalFromExponent(float x) {
     return static_cast<long long>(curveShare(x) * fDaysMx * 86400.0);
 }
 
-int rowInt(const DbRow& row, const char* column) {
-    auto it = row.find(column);
-    return it == row.end() ? 0 : std::atoi(it->second.c_str());
-}
-
-const std::string& rowText(const DbRow& row, const char* column) {
-    static const std::string kNull = "null";
-    auto it = row.find(column);
-    return it == row.end() ? kNull : it->second;
-}
-
 // A revealed answer puts the sentence a few places behind the head of the
 // queue; a short table has no row there, so the last sentence's place stands in.
-int placeAtRankOrLast(int k, const QueueCopy* copy) {
+int placeAtRankOrLast(const AnswerContext& c, int k) {
     bool found = false;
-    const int place = schedule_detail::placeAtRank(k, &found, copy);
+    const int place = schedule_detail::placeAtRank(c, k, &found);
     if (found) return place;
-    if (copy) {
+    if (c.copy) {
         long long last = -1;
-        return copy->lastPlace(last) ? static_cast<int>(last) : -1;
+        return c.copy->lastPlace(last) ? static_cast<int>(last) : -1;
     }
-    return dbDeals.getInt("SELECT iplace FROM items2 ORDER BY iplace DESC LIMIT 0,1;", "iplace");
+    return c.db.getInt("SELECT iplace FROM items2 ORDER BY iplace DESC LIMIT 0,1;", "iplace");
 }
 
-long long moduleOf(const std::string& isound) {
-    if (isound.empty() || isound == "null") return kNullInt;
-    char* end = nullptr;
-    const long long v = std::strtoll(isound.c_str(), &end, 10);
-    return *end ? kNullInt : v;
+// The module as a bound value: NULL names no module (and matches none).
+DbValue moduleValue(const std::optional<long long>& isound) {
+    if (isound) return *isound;
+    return nullptr;
 }
 
 // Rule a: the iplace of the first later sentence of the same module whose
 // rgansw is at least r; -1 when there is none.
-int laterOfModulePlace(const std::string& isound, float r, const QueueCopy* copy) {
+int laterOfModulePlace(const AnswerContext& c, const std::optional<long long>& isound, float r) {
     const std::string rText = cFormat("%f", r);
-    if (copy) {
+    const int top = c.s.iTopItem;
+    if (c.copy) {
         constexpr size_t kCandidates = 8;
         const std::vector<long long> ids =
-            copy->laterOfModule(moduleOf(isound), cToDouble(rText.c_str()), iTopItem, kCandidates);
+            c.copy->laterOfModule(isound.value_or(kNullInt), cToDouble(rText.c_str()), top, kCandidates);
         for (long long id : ids) {
             DbRows rows;
-            dbDeals.exec(cFormat("SELECT iplace FROM items2 WHERE ididnt=? AND isound=? AND rgansw>=%s;", rText.c_str()),
-                         &rows, {id, isound});
-            if (!rows.empty()) return rowInt(rows.front(), "iplace");
+            c.db.exec(cFormat("SELECT iplace FROM items2 WHERE ididnt=? AND isound=? AND rgansw>=%s;", rText.c_str()),
+                      &rows, {id, moduleValue(isound)});
+            if (!rows.empty()) return std::atoi(rows.front()["iplace"].c_str());
         }
         if (ids.size() < kCandidates) return -1;
     }
-    return dbDeals.getInt(
+    return c.db.getInt(
         cFormat("SELECT * FROM items2 WHERE isound=?  AND rgansw>=%s AND ididnt>%i      ORDER BY ididnt ASC LIMIT 1;",
-                rText.c_str(), iTopItem)
+                rText.c_str(), top)
             .c_str(),
-        "iplace", {isound});
+        "iplace", {moduleValue(isound)});
 }
 
 // Rules b and c: max(iplace) of the earlier sentences (of the same module for
 // b) with igansw <= n; 0 when there is none.
-int earlierMaxPlace(const std::string* isound, int n, const QueueCopy* copy) {
-    if (copy) {
+int earlierMaxPlace(const AnswerContext& c, const std::optional<long long>* isound, int n) {
+    const int top = c.s.iTopItem;
+    if (c.copy) {
         bool found = false;
-        return static_cast<int>(
-            copy->maxPlaceBefore(isound ? moduleOf(*isound) : kNullInt, isound == nullptr, n, iTopItem, found));
+        return static_cast<int>(c.copy->maxPlaceBefore(isound ? isound->value_or(kNullInt) : kNullInt,
+                                                       isound == nullptr, n, top, found));
     }
     if (isound)
-        return dbDeals.getInt(
-            cFormat("SELECT max(iplace) FROM items2 WHERE isound=?  AND igansw<=%i AND ididnt<%i;", n, iTopItem).c_str(),
-            "max(iplace)", {*isound});
-    return dbDeals.getInt(cFormat("SELECT max(iplace) FROM items2 WHERE igansw<=%i AND ididnt<%i;", n, iTopItem).c_str(),
-                          "max(iplace)");
+        return c.db.getInt(
+            cFormat("SELECT max(iplace) FROM items2 WHERE isound=?  AND igansw<=%i AND ididnt<%i;", n, top).c_str(),
+            "max(iplace)", {moduleValue(*isound)});
+    return c.db.getInt(cFormat("SELECT max(iplace) FROM items2 WHERE igansw<=%i AND ididnt<%i;", n, top).c_str(),
+                       "max(iplace)");
 }
-
-std::string nowText() { return dateTimeText(iNowDT); }
 
 void trace(const std::string& line) {
     if (bDebug) addToLog(0, line.c_str());
@@ -112,150 +96,153 @@ void trace(const std::string& line) {
 
 }  // namespace
 
-int queueRank(float p) { return rankFromExponent(fFactor * p / 100); }
+int queueRank(float p, int itemN) { return rankFromExponent(fFactor * p / 100, itemN); }
 
 long long dueInterval(float p) { return intervalFromExponent(fFactor * p / 100); }
 
 namespace schedule_detail {
 
-bool readTopRow(DbRow& row) {
-    DbRows rows;
-    dbDeals.exec(cFormat("SELECT * FROM items2 WHERE ididnt=%i;", iTopItem), &rows);
-    if (rows.empty()) return false;
-    row = std::move(rows.front());
-    return true;
-}
-
-int placeAtRank(int k, bool* found, const QueueCopy* copy) {
-    if (copy) {
+int placeAtRank(const AnswerContext& c, int k, bool* found) {
+    if (c.copy) {
         long long place = -1;
-        const bool there = copy->placeAtRank(k, place);
+        const bool there = c.copy->placeAtRank(k, place);
         if (found) *found = there;
         return there ? static_cast<int>(place) : -1;
     }
     DbRows rows;
-    dbDeals.exec(cFormat("SELECT iplace FROM items2 ORDER BY iplace ASC LIMIT %i, 1;", k), &rows);
+    c.db.exec(cFormat("SELECT iplace FROM items2 ORDER BY iplace ASC LIMIT %i, 1;", k), &rows);
     if (found) *found = !rows.empty();
     if (rows.empty()) return -1;
-    return rowInt(rows.front(), "iplace");
+    return std::atoi(rows.front()["iplace"].c_str());
 }
 
-int puzzleAnswer(const DbRow& row, bool revealed, const SentenceFacts& facts, const QueueCopy* copy) {
-    const int igansw = rowInt(row, "igansw");
-    if (rowInt(row, "irng_2") == 0 || rowInt(row, "iv_ord") == 0) {
-        const int t = rowInt(row, "isigns") == 0 ? 8 : static_cast<int>(facts.typingRating + 0.5f);
-        dbDeals.exec(cFormat("UPDATE items2 SET irng_2=%i, iv_ord=%i WHERE ididnt=%i;", t, facts.minStatRating, iTopItem));
+int puzzleAnswer(const AnswerContext& c, const SentenceRow& row, bool revealed, const SentenceFacts& facts) {
+    LearningSession& s = c.s;
+    const int top = s.iTopItem;
+    const time_t now = s.iNowDT;
+    const int maxTimes = c.settings.iMaxTimesPzzl;
+    const int igansw = row.igansw;
+    if (row.irng_2 == 0 || row.iv_ord == 0) {
+        const int t = row.isigns == 0 ? 8 : static_cast<int>(facts.typingRating + 0.5f);
+        c.db.exec(cFormat("UPDATE items2 SET irng_2=%i, iv_ord=%i WHERE ididnt=%i;", t, facts.minStatRating, top));
     }
 
     int n = 0;
     float r = 0.0f;
     int place = 0;
-    time_t due = iNowDT;
+    time_t due = now;
     if (revealed) {
         n = std::max(0, igansw - 1);
-        r = static_cast<float>(n * 100) / iMaxTimesPzzl;
-        place = placeAtRankOrLast(std::rand() % 3 + 4, copy);
-        due = iNowDT + 1728;
+        r = static_cast<float>(n * 100) / maxTimes;
+        place = placeAtRankOrLast(c, std::rand() % 3 + 4);
+        due = now + 1728;
     } else {
         n = igansw + 1;
-        r = std::min(100.0f, static_cast<float>(n * 100) / iMaxTimesPzzl);
-        if (bTopIsTheOld) {
-            int k = static_cast<int>(r / 100 * iItemN + 0.1);
-            if (k >= iItemN) k = iItemN - 1;
-            place = 1 + placeAtRank(k, nullptr, copy);
+        r = std::min(100.0f, static_cast<float>(n * 100) / maxTimes);
+        if (s.bTopIsTheOld) {
+            int k = static_cast<int>(r / 100 * s.iItemN + 0.1);
+            if (k >= s.iItemN) k = s.iItemN - 1;
+            place = 1 + placeAtRank(c, k);
         } else {
-            const int v = placeAtRank(queueRank(r), nullptr, copy);
-            const int own = rowInt(row, "iplace");
-            const int c = v > own + 19 ? v : v + 20;
+            const int v = placeAtRank(c, queueRank(r, s.iItemN));
+            const int own = static_cast<int>(row.iplace);
+            const int cc = v > own + 19 ? v : v + 20;
             if (bDebug) trace(cFormat("0: %i %f \n", igansw, r));
-            if (bDebug) trace(cFormat("0: %i\n", c));
-            const std::string& isound = rowText(row, "isound");
-            const int a = laterOfModulePlace(isound, r, copy);
+            if (bDebug) trace(cFormat("0: %i\n", cc));
+            const int a = laterOfModulePlace(c, row.isound, r);
             if (bDebug) trace(cFormat("1: %i\n", a));
             if (a >= 0) {
                 place = a;
             } else {
-                const int b = earlierMaxPlace(&isound, n, copy);
+                const int b = earlierMaxPlace(c, &row.isound, n);
                 if (bDebug) trace(cFormat("2: %i\n", b));
                 if (b > 0) {
                     place = b;
                 } else {
-                    const int m3 = earlierMaxPlace(nullptr, n, copy);
+                    const int m3 = earlierMaxPlace(c, nullptr, n);
                     if (bDebug) trace(cFormat("3: %i\n", m3));
-                    if (c > m3) {
-                        place = c;
-                        if (bDebug) trace(cFormat("4: %i\n", c));
+                    if (cc > m3) {
+                        place = cc;
+                        if (bDebug) trace(cFormat("4: %i\n", cc));
                     } else {
                         place = m3;
                     }
                 }
             }
         }
-        due = iNowDT + dueInterval(r);
+        due = now + dueInterval(r);
     }
 
-    dbDeals.exec(cFormat("UPDATE items2 set igansw=%i,   rgansw=%f,   iplace=%i,   iaansw=%i,   dtansw='%s', dtansn='%s'  "
-                         "WHERE ididnt=%i;",
-                         n, r, place, rowInt(row, "iaansw") + 1, nowText().c_str(), dateTimeText(due).c_str(), iTopItem));
+    c.db.exec(cFormat("UPDATE items2 set igansw=%i,   rgansw=%f,   iplace=%i,   iaansw=%i,   dtansw='%s', dtansn='%s'  "
+                      "WHERE ididnt=%i;",
+                      n, r, place, row.iaansw + 1, dateTimeText(now).c_str(), dateTimeText(due).c_str(), top));
     return place;
 }
 
-int inputAnswer(const DbRow& row, bool revealed, const SentenceFacts& facts, const QueueCopy* copy) {
+int inputAnswer(const AnswerContext& c, const SentenceRow& row, bool revealed, const SentenceFacts& facts) {
+    const LearningSession& s = c.s;
+    const time_t now = s.iNowDT;
     const float q = facts.typingRating;
     const int t = static_cast<int>(q + 0.5f);
     int place = 0;
-    time_t due = iNowDT;
+    time_t due = now;
     if (revealed) {
-        place = 1 + placeAtRankOrLast(std::rand() % 3 + 4, copy);
-        due = iNowDT + 1728;
+        place = 1 + placeAtRankOrLast(c, std::rand() % 3 + 4);
+        due = now + 1728;
     } else {
         const float x = (static_cast<float>((std::rand() % 5000) / 1000) + q / 9) * fFactor / 100;
-        place = 1 + placeAtRank(rankFromExponent(x), nullptr, copy);
-        due = iNowDT + intervalFromExponent(x);
+        place = 1 + placeAtRank(c, rankFromExponent(x, s.iItemN));
+        due = now + intervalFromExponent(x);
     }
-    dbDeals.exec(cFormat("UPDATE items2 set irng_2=%i,   iplace=%i,   iaansw=%i,   dtansw='%s', dtansn='%s', strind=? "
-                         "WHERE ididnt=%i;",
-                         t, place, rowInt(row, "iaansw") + 1, nowText().c_str(), dateTimeText(due).c_str(), iTopItem),
-                 nullptr, {facts.strind});
+    c.db.exec(cFormat("UPDATE items2 set irng_2=%i,   iplace=%i,   iaansw=%i,   dtansw='%s', dtansn='%s', strind=? "
+                      "WHERE ididnt=%i;",
+                      t, place, row.iaansw + 1, dateTimeText(now).c_str(), dateTimeText(due).c_str(), s.iTopItem),
+              nullptr, {facts.strind});
     return place;
 }
 
-int recordingAnswer(const DbRow& row, const QueueCopy* copy) {
-    const int n = rowInt(row, "igrcrd") + 1;
-    const float v = std::min(100.0f, static_cast<float>(n * 100) / iMaxVoiceRcrd);
-    const float x = (static_cast<float>((std::rand() % 100) / iMaxVoiceRcrd) + v) * fFactor / 100;
-    const int k = bTopIsTheOld ? iItemN - 1 : rankFromExponent(x);
-    const int place = 1 + placeAtRank(k, nullptr, copy);
-    const time_t due = iNowDT + intervalFromExponent(x);
-    dbDeals.exec(cFormat("UPDATE items2 set rv_rtn=%f,   igrcrd=%i,   iplace=%i,   iaansw=%i,   dtansw='%s', dtansn='%s'  "
-                         "WHERE ididnt=%i;",
-                         v, n, place, rowInt(row, "iaansw") + 1, nowText().c_str(), dateTimeText(due).c_str(), iTopItem));
+int recordingAnswer(const AnswerContext& c, const SentenceRow& row) {
+    const LearningSession& s = c.s;
+    const time_t now = s.iNowDT;
+    const int maxRecords = c.settings.iMaxVoiceRcrd;
+    const int n = row.igrcrd + 1;
+    const float v = std::min(100.0f, static_cast<float>(n * 100) / maxRecords);
+    const float x = (static_cast<float>((std::rand() % 100) / maxRecords) + v) * fFactor / 100;
+    const int k = s.bTopIsTheOld ? s.iItemN - 1 : rankFromExponent(x, s.iItemN);
+    const int place = 1 + placeAtRank(c, k);
+    const time_t due = now + intervalFromExponent(x);
+    c.db.exec(cFormat("UPDATE items2 set rv_rtn=%f,   igrcrd=%i,   iplace=%i,   iaansw=%i,   dtansw='%s', dtansn='%s'  "
+                      "WHERE ididnt=%i;",
+                      v, n, place, row.iaansw + 1, dateTimeText(now).c_str(), dateTimeText(due).c_str(), s.iTopItem));
     return place;
 }
 
 }  // namespace schedule_detail
 
 namespace {
-const schedule_detail::QueueCopy* copyInStep() {
-    auto& copy = schedule_detail::QueueCopy::instance();
-    return copy.sentences(false) ? &copy : nullptr;
+// The answer of the top sentence, or -1 (nothing written) when its row is gone.
+template <class F>
+int answerTop(DbDeals& db, const Settings& settings, LearningSession& s, F&& answer) {
+    SentenceRow row;
+    if (!db.readSentence(s.iTopItem, row)) return -1;
+    const AnswerContext c{db, settings, s, s.queue.sentences(db, false) ? &s.queue : nullptr};
+    return answer(c, row);
 }
 }  // namespace
 
-int goNextAfterPuzzle(bool revealed, const SentenceFacts& facts) {
-    DbRow row;
-    if (!schedule_detail::readTopRow(row)) return -1;
-    return schedule_detail::puzzleAnswer(row, revealed, facts, copyInStep());
+int goNextAfterPuzzle(DbDeals& db, const Settings& settings, LearningSession& s, bool revealed, const SentenceFacts& facts) {
+    return answerTop(db, settings, s, [&](const AnswerContext& c, const SentenceRow& row) {
+        return schedule_detail::puzzleAnswer(c, row, revealed, facts);
+    });
 }
 
-int goNextAfterInput(bool revealed, const SentenceFacts& facts) {
-    DbRow row;
-    if (!schedule_detail::readTopRow(row)) return -1;
-    return schedule_detail::inputAnswer(row, revealed, facts, copyInStep());
+int goNextAfterInput(DbDeals& db, const Settings& settings, LearningSession& s, bool revealed, const SentenceFacts& facts) {
+    return answerTop(db, settings, s, [&](const AnswerContext& c, const SentenceRow& row) {
+        return schedule_detail::inputAnswer(c, row, revealed, facts);
+    });
 }
 
-int goNextAfterRecording() {
-    DbRow row;
-    if (!schedule_detail::readTopRow(row)) return -1;
-    return schedule_detail::recordingAnswer(row, copyInStep());
+int goNextAfterRecording(DbDeals& db, const Settings& settings, LearningSession& s) {
+    return answerTop(db, settings, s,
+                     [&](const AnswerContext& c, const SentenceRow& row) { return schedule_detail::recordingAnswer(c, row); });
 }

@@ -1,40 +1,29 @@
-// The queue of words typed right: the GUI thread adds a word for every right
-// typing, the sound loader raises the words' counts in the word statistics.
-#include <mutex>
-
+// The words typed right: queued with the typing answer, raised in the word
+// statistics when the answer is recorded.
 #include "schedule/schedule.h"
 
-wxString asWordsForUp[kWordsForUpMax];
-int inWordsForUp = 0;
-
-namespace {
-std::mutex g_wordsMutex;
+int IncreaseWordInput(LearningSession& s, const wxString& word) {
+    if (s.inWordsForUp < kWordsForUpMax) s.asWordsForUp[s.inWordsForUp++] = word;
+    return s.inWordsForUp;
 }
 
-int IncreaseWordInput(const wxString& word) {
-    std::lock_guard<std::mutex> lock(g_wordsMutex);
-    if (inWordsForUp < kWordsForUpMax) asWordsForUp[inWordsForUp++] = word;
-    return inWordsForUp;
-}
-
-bool takeWordForUp(wxString& word) {
-    std::lock_guard<std::mutex> lock(g_wordsMutex);
-    if (inWordsForUp <= 0) return false;
-    word = asWordsForUp[--inWordsForUp];
-    asWordsForUp[inWordsForUp].clear();
+bool takeWordForUp(LearningSession& s, wxString& word) {
+    if (s.inWordsForUp <= 0) return false;
+    word = s.asWordsForUp[--s.inWordsForUp];
+    s.asWordsForUp[s.inWordsForUp].clear();
     return true;
 }
 
-int raiseTypedWordCounts() {
+int raiseTypedWordCounts(DbDeals& db, LearningSession& s) {
     int raised = 0;
     wxString word;
-    while (takeWordForUp(word)) {
+    while (takeWordForUp(s, word)) {
         const std::string text(word.utf8_str());
         DbRows rows;
-        dbDeals.exec("SELECT * FROM wrdstt WHERE twordd=?;", &rows, {text});
+        db.exec("SELECT * FROM wrdstt WHERE twordd=?;", &rows, {text});
         if (rows.empty()) continue;
         const long long answers = std::atoll(rows.front()["ianswr"].c_str());
-        dbDeals.exec("UPDATE wrdstt SET ianswr=? WHERE twordd=?;", nullptr, {answers + 1, text});
+        db.exec("UPDATE wrdstt SET ianswr=? WHERE twordd=?;", nullptr, {answers + 1, text});
         ++raised;
     }
     return raised;

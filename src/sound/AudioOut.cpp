@@ -1,62 +1,26 @@
 #include "sound/AudioOut.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex g_backEndMutex;
-std::unique_ptr<AudioOut> g_backEnd;
-
-struct DeviceState {
-    bool missing = false;
-    bool pending = false;  // missing and not yet told
-    bool told = false;
-};
-
-std::mutex g_noticeMutex;
-DeviceState g_devices[2];
-std::function<void()> g_noticeHook;
-
-DeviceState& stateOf(AudioDevice d) {
-    return g_devices[d == AudioDevice::Output ? 0 : 1];
-}
-
-}  // namespace
-
-AudioOut& audioOut() {
-    std::lock_guard<std::mutex> lock(g_backEndMutex);
-    if (!g_backEnd) g_backEnd = makeSdlAudioOut();
-    return *g_backEnd;
-}
-
-std::unique_ptr<AudioOut> setAudioOut(std::unique_ptr<AudioOut> backEnd) {
-    std::lock_guard<std::mutex> lock(g_backEndMutex);
-    std::unique_ptr<AudioOut> old = std::move(g_backEnd);
-    g_backEnd = std::move(backEnd);
-    return old;
-}
-
-void reportAudioDevice(AudioDevice device, bool present) {
+void AudioNotices::report(AudioDevice device, bool present) {
     std::function<void()> hook;
     {
-        std::lock_guard<std::mutex> lock(g_noticeMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         DeviceState& s = stateOf(device);
         s.missing = !present;
         if (!present && !s.told && !s.pending) {
             s.pending = true;
-            hook = g_noticeHook;
+            hook = m_hook;
         }
     }
     if (hook) hook();
 }
 
-bool audioDeviceMissing(AudioDevice device) {
-    std::lock_guard<std::mutex> lock(g_noticeMutex);
+bool AudioNotices::missing(AudioDevice device) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return stateOf(device).missing;
 }
 
-AudioNotice takeAudioNotice() {
-    std::lock_guard<std::mutex> lock(g_noticeMutex);
+AudioNotice AudioNotices::take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (AudioDevice d : {AudioDevice::Output, AudioDevice::Input}) {
         DeviceState& s = stateOf(d);
         if (!s.pending) continue;
@@ -69,12 +33,12 @@ AudioNotice takeAudioNotice() {
     return {};
 }
 
-void setAudioNoticeHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(g_noticeMutex);
-    g_noticeHook = std::move(hook);
+void AudioNotices::setHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hook = std::move(hook);
 }
 
-void resetAudioNotices() {
-    std::lock_guard<std::mutex> lock(g_noticeMutex);
-    for (DeviceState& s : g_devices) s = DeviceState();
+void AudioNotices::reset() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (DeviceState& s : m_devices) s = DeviceState();
 }

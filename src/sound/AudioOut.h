@@ -6,7 +6,39 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+
+// A missing device is told to the learner once per run and direction, not on
+// every sentence. Back ends report what they find; the owner installs a hook
+// (called on whatever thread found it; post to the GUI thread from there) and
+// then shows what take() hands out.
+enum class AudioDevice { Output, Input };
+struct AudioNotice {
+    std::string text, caption;
+    bool empty() const { return text.empty(); }
+};
+class AudioNotices {
+public:
+    void report(AudioDevice device, bool present);
+    bool missing(AudioDevice device);
+    // The next notice not yet shown (empty when there is none); each is handed out once.
+    AudioNotice take();
+    void setHook(std::function<void()> hook);
+    // Forgets what was reported and told.
+    void reset();
+
+private:
+    struct DeviceState {
+        bool missing = false;
+        bool pending = false;  // missing and not yet told
+        bool told = false;
+    };
+    DeviceState& stateOf(AudioDevice d) { return m_devices[d == AudioDevice::Output ? 0 : 1]; }
+    std::mutex m_mutex;
+    DeviceState m_devices[2];
+    std::function<void()> m_hook;
+};
 
 class AudioOut {
 public:
@@ -31,30 +63,26 @@ public:
     virtual size_t capturedSamples() = 0;
     // Closes the input device (a finished or a running capture).
     virtual void stopCapture() = 0;
+    // Closes the input device when its capture is full (one step: a capture
+    // another thread starts meanwhile is left alone).
+    virtual void stopCaptureIfDone() {
+        if (!isCapturing()) stopCapture();
+    }
 
     // Closes every device and releases the audio system (program end).
     virtual void shutdown() = 0;
+
+    // Where the back end reports the devices it finds or misses (may be null).
+    void setNotices(AudioNotices* notices) { m_notices = notices; }
+
+protected:
+    void reportDevice(AudioDevice device, bool present) {
+        if (m_notices) m_notices->report(device, present);
+    }
+
+private:
+    AudioNotices* m_notices = nullptr;
 };
 
-// The back end in use: the SDL2 one unless a test installed another.
-AudioOut& audioOut();
-// Installs a back end and returns the previous one (null: back to SDL2).
-std::unique_ptr<AudioOut> setAudioOut(std::unique_ptr<AudioOut> backEnd);
+// The SDL2 back end.
 std::unique_ptr<AudioOut> makeSdlAudioOut();
-
-// A missing device is told to the learner once per run and direction, not on
-// every sentence. Back ends report what they find; the GUI installs a hook
-// (called on whatever thread found it; post to the GUI thread from there) and
-// then shows what takeAudioNotice hands out.
-enum class AudioDevice { Output, Input };
-void reportAudioDevice(AudioDevice device, bool present);
-bool audioDeviceMissing(AudioDevice device);
-struct AudioNotice {
-    std::string text, caption;
-    bool empty() const { return text.empty(); }
-};
-// The next notice not yet shown (empty when there is none); each is handed out once.
-AudioNotice takeAudioNotice();
-void setAudioNoticeHook(std::function<void()> hook);
-// Forgets what was reported and told (tests).
-void resetAudioNotices();

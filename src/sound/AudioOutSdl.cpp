@@ -26,7 +26,7 @@ public:
 
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!initLocked()) {
-            reportAudioDevice(AudioDevice::Output, false);
+            reportDevice(AudioDevice::Output, false);
             return false;
         }
         if (m_out && SDL_GetQueuedAudioSize(m_out) > 0) return false;  // never interrupt a running sound
@@ -40,13 +40,13 @@ public:
             // allowed_changes 0: SDL converts to whatever the card wants.
             m_out = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
             if (!m_out) {
-                reportAudioDevice(AudioDevice::Output, false);
+                reportDevice(AudioDevice::Output, false);
                 return false;
             }
             m_outRate = w.sampleRate;
             m_outChannels = w.channels;
         }
-        reportAudioDevice(AudioDevice::Output, true);
+        reportDevice(AudioDevice::Output, true);
         if (SDL_QueueAudio(m_out, image + kWavHeaderSize, static_cast<Uint32>(bytes)) != 0) return false;
         SDL_PauseAudioDevice(m_out, 0);
         return true;
@@ -67,7 +67,7 @@ public:
         closeInputLocked();
         if (!buffer || samples == 0) return false;
         if (!initLocked()) {
-            reportAudioDevice(AudioDevice::Input, false);
+            reportDevice(AudioDevice::Input, false);
             return false;
         }
         m_capBuf = buffer;
@@ -83,10 +83,10 @@ public:
         m_in = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
         if (!m_in) {
             m_capBuf = nullptr;
-            reportAudioDevice(AudioDevice::Input, false);
+            reportDevice(AudioDevice::Input, false);
             return false;
         }
-        reportAudioDevice(AudioDevice::Input, true);
+        reportDevice(AudioDevice::Input, true);
         SDL_PauseAudioDevice(m_in, 0);
         return true;
     }
@@ -101,6 +101,11 @@ public:
     void stopCapture() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         closeInputLocked();
+    }
+
+    void stopCaptureIfDone() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_in && m_capGot.load() >= m_capBytes) closeInputLocked();
     }
 
     void shutdown() override {

@@ -1,40 +1,52 @@
 #include "sound/LoadSoundThread.h"
 
-#include <wx/utils.h>
+LoadSoundThread::LoadSoundThread(Report report) : m_report(std::move(report)) {
+    m_thLoadSound = std::thread([this] { Entry(); });
+}
 
-#include "sound/MyPlayer.h"
+LoadSoundThread::~LoadSoundThread() { end(); }
 
-wxMutex m_mtLdSnMutex;
-int m_inLdSnActFl = 0;
-LoadSoundThread* m_thLoadSound = nullptr;
-
-LoadSoundThread::LoadSoundThread(wxMutex* mutex, int* flag, std::function<int()> nextItem,
-                                 std::function<void()> idleWork)
-    : wxThread(wxTHREAD_JOINABLE),
-      m_mutex(mutex),
-      m_flag(flag),
-      m_nextItem(std::move(nextItem)),
-      m_idleWork(std::move(idleWork)) {}
-
-wxThread::ExitCode LoadSoundThread::Entry() {
-    for (;;) {
-        {
-            wxMutexLocker lock(*m_mutex);
-            if (*m_flag == 10) break;
-            if (*m_flag == 1) {
-                *m_flag = 0;
-                MakeSound(SoundP0, m_nextItem ? m_nextItem() : -1);
-            }
-        }
-        {
-            wxMutexLocker lock(*m_mutex);
-            if (*m_flag == 2) {
-                *m_flag = 0;
-                MakeSound(SoundP1, m_nextItem ? m_nextItem() : -1);
-            }
-        }
-        if (m_idleWork) m_idleWork();
-        wxMilliSleep(500);
+void LoadSoundThread::order(LoadOrder order) {
+    {
+        std::lock_guard<std::mutex> lock(m_mtLdSnMutex);
+        m_orders.push_back(std::move(order));
     }
-    return nullptr;
+    m_wake.notify_one();
+}
+
+void LoadSoundThread::cancel() {
+    std::lock_guard<std::mutex> lock(m_mtLdSnMutex);
+    m_orders.clear();
+}
+
+void LoadSoundThread::end() {
+    {
+        std::lock_guard<std::mutex> lock(m_mtLdSnMutex);
+        m_end = true;
+    }
+    m_wake.notify_one();
+    if (m_thLoadSound.joinable()) m_thLoadSound.join();
+}
+
+size_t LoadSoundThread::busy() {
+    std::lock_guard<std::mutex> lock(m_mtLdSnMutex);
+    return m_orders.size() + (m_serving ? 1 : 0);
+}
+
+void LoadSoundThread::Entry() {
+    for (;;) {
+        LoadOrder order;
+        {
+            std::unique_lock<std::mutex> lock(m_mtLdSnMutex);
+            m_serving = false;
+            m_wake.wait(lock, [this] { return m_end || !m_orders.empty(); });
+            if (m_end) return;
+            order = std::move(m_orders.front());
+            m_orders.pop_front();
+            m_serving = true;
+        }
+        SoundReady ready{order.ticket, order.slot, order.id, nullptr};
+        if (!order.missing) ready.image = MakeSound(m_reader, order.source, order.params);
+        if (m_report) m_report(std::move(ready));
+    }
 }

@@ -1,30 +1,64 @@
 #pragma once
-// The loader worker: prepares the next sentence's sound in the background.
-#include <wx/thread.h>
-
+// The loader worker: makes sentence sounds in the background. The GUI thread
+// orders a sound by sentence (what to make and where it lies in its module);
+// the loader reports each sound it made, with the order's id, through the
+// report function (on the loader thread: the owner passes it on to its own).
+// The loader reads module files only, never the database.
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
-// Loader flag: 0 idle, 1 prepare the next sentence into SoundP0, 2 into
-// SoundP1, 10 end. Read and written only under m_mtLdSnMutex, which every
-// MakeSound caller also holds for the whole call.
-extern wxMutex m_mtLdSnMutex;
-extern int m_inLdSnActFl;
-class LoadSoundThread;
-extern LoadSoundThread* m_thLoadSound;
+#include "sound/MyPlayer.h"
 
-class LoadSoundThread : public wxThread {
+// Which of the two sentences of the learning page an order is for.
+enum class SoundSlot { Top, Next };
+
+struct LoadOrder {
+    unsigned long ticket = 0;           // tells this order's result from any other
+    SoundSlot slot = SoundSlot::Next;
+    int id = -1;                        // the sentence; -1 = none (the test tone)
+    std::optional<SoundSource> source;  // where it lies; none for the test tone
+    bool missing = false;               // the sentence has no readable source: no sound
+    SoundParams params;
+};
+
+struct SoundReady {
+    unsigned long ticket = 0;
+    SoundSlot slot = SoundSlot::Next;
+    int id = -1;
+    SoundImage image;  // null when the recording could not be read
+};
+
+class LoadSoundThread {
 public:
-    // nextItem gives the id of the sentence to prepare (iNxtItem); idleWork
-    // runs every round outside the mutex (the typed-word queue drain). Both
-    // run on the worker thread; either may be empty.
-    LoadSoundThread(wxMutex* mutex, int* flag, std::function<int()> nextItem, std::function<void()> idleWork);
+    using Report = std::function<void(SoundReady)>;
+    explicit LoadSoundThread(Report report);
+    ~LoadSoundThread();  // ends the worker
+    LoadSoundThread(const LoadSoundThread&) = delete;
+    LoadSoundThread& operator=(const LoadSoundThread&) = delete;
 
-protected:
-    ExitCode Entry() override;
+    // Queues an order; orders are served one after another in their order.
+    void order(LoadOrder order);
+    // Drops the orders not yet started (a mode switch: both sounds are
+    // ordered anew). A sound being made is still reported.
+    void cancel();
+    // Ends the worker once the sound being made (if any) is done.
+    void end();
+    // Orders waiting or being served.
+    size_t busy();
 
 private:
-    wxMutex* m_mutex;
-    int* m_flag;
-    std::function<int()> m_nextItem;
-    std::function<void()> m_idleWork;
+    void Entry();
+
+    Report m_report;
+    std::mutex m_mtLdSnMutex;
+    std::condition_variable m_wake;
+    std::deque<LoadOrder> m_orders;
+    bool m_serving = false;
+    bool m_end = false;
+    TMyPlayer0802 m_reader;  // the loader thread's own: it keeps the frame index of the last file
+    std::thread m_thLoadSound;
 };

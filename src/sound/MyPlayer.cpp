@@ -15,19 +15,9 @@
 #include <mutex>
 #include <numbers>
 
+#include "db/dbdeals.h"
+#include "db/sentencerow.h"
 #include "text/log.h"
-#include "text/settings.h"
-
-TMyPlayer0802 MP0802;
-
-alignas(16) unsigned char SoundBody[kSoundBufSize];
-alignas(16) unsigned char SoundP0[kSoundBufSize];
-alignas(16) unsigned char SoundP1[kSoundBufSize];
-std::atomic<unsigned char*> pcSoundPiece{SoundP0};
-
-char lsquery[4096];
-std::string lasSndFileName;
-int ls_ididnt = 0, ls_isound = 0, ls_isndbg = 0, ls_isndfn = 0, ls_ianswr = 0;
 
 namespace {
 
@@ -47,9 +37,9 @@ int clampToInt(double x) {
     return static_cast<int>(x);
 }
 
-// fAddSoundTime as the arithmetic may use it: a setting file can hold anything.
-double addSoundTime() {
-    double t = fAddSoundTime;
+// The margin as the arithmetic may use it, whatever a caller hands over.
+double addSoundTime(const SoundParams& params) {
+    double t = params.fAddSoundTime;
     if (!std::isfinite(t)) return 0.0;
     return t;
 }
@@ -58,8 +48,11 @@ long long mtimeNs(const struct stat& st) {
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-void logLine() {
-    addToLog(0, lsquery);
+template <class... A>
+void logLine(const char* fmt, A... a) {
+    char line[256];
+    std::snprintf(line, sizeof line, fmt, a...);
+    addToLog(0, line);
 }
 
 std::once_flag g_mpg123Init;
@@ -206,6 +199,12 @@ bool TMyPlayer0802::findFirstHeaderFromPos(const unsigned char* data, int length
 
 TMyPlayer0802::TMyPlayer0802() = default;
 
+unsigned char* TMyPlayer0802::decodeBuffer() {
+    // Not zeroed: RawDecode writes what MakeSound reads.
+    if (!m_decodeBuffer) m_decodeBuffer.reset(new unsigned char[kSoundBufSize]);
+    return m_decodeBuffer.get();
+}
+
 TMyPlayer0802::~TMyPlayer0802() {
     Close();
 }
@@ -242,8 +241,7 @@ bool TMyPlayer0802::indexFile(int fd, off_t size) {
         const int last = piFrameOfs.back();
         if (findFirstHeader(src, n, last + 1LL, nullptr) >= 0) {
             addToLog(0, "****************************************\n");
-            std::snprintf(lsquery, sizeof lsquery, "something strange at %i %X\n", last, last);
-            addToLog(0, lsquery);
+            logLine("something strange at %i %X\n", last, last);
             addToLog(0, "****************************************\n");
         }
     }
@@ -426,6 +424,10 @@ WavInfo ReadWavHeader(const unsigned char* p) {
     return w;
 }
 
+float SoundDuration(const SoundImage& image) {
+    return image && image->size() >= kWavHeaderSize ? SoundDuration(image->data()) : 0.0f;
+}
+
 float SoundDuration(const unsigned char* image) {
     WavInfo w = ReadWavHeader(image);
     if (w.sampleRate <= 0 || w.channels <= 0) return 0.0f;
@@ -463,17 +465,16 @@ float getRMS(int first, int end, float, const unsigned char* samples) {
     float g = peak < 1 ? 3.0f : std::min(3.0f, 24576.0f / peak);
     if (bDebug) {
         double p1 = std::max(peak, 1);
-        std::snprintf(lsquery, sizeof lsquery, "MAX: %8.1f  RMS: %7.3f  RMS: %7.3f\n", p1, 24576.0 / p1, g);
-        logLine();
+        logLine("MAX: %8.1f  RMS: %7.3f  RMS: %7.3f\n", p1, 24576.0 / p1, g);
     }
     return g;
 }
 
-void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int N, int ch, int sr) {
+void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int N, int ch, int sr, const SoundParams& params) {
     if (N < 0) N = 0;
     if (ch < 1) ch = 1;
     if (sr < 1) sr = 1;
-    int L = clampToInt(std::min(addSoundTime(), 1.0) * sr);
+    int L = clampToInt(std::min(addSoundTime(params), 1.0) * sr);
     if (L >= N / 2 - 9) L = N / 2 - 10;
     // A span shorter than the margins (or a negative margin setting) has no
     // fade of negative length: the envelope then stays inside the samples.
@@ -491,8 +492,7 @@ void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int N, int ch
         R = 2;
     }
     if (bDebug) {
-        std::snprintf(lsquery, sizeof lsquery, "DCount:%i \n", N);
-        logLine();
+        logLine("DCount:%i \n", N);
     }
     float t = 0.0f;
     int o = 0, u = 0;
@@ -504,14 +504,12 @@ void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int N, int ch
             w = std::min(C, N);
             v = clampToInt(L + M * i);
             if (bDebug) {
-                std::snprintf(lsquery, sizeof lsquery, "i:%3i  S:%8i F:%8i  S:%8i F:%8i ", i, o, w, u, v);
-                logLine();
+                logLine("i:%3i  S:%8i F:%8i  S:%8i F:%8i ", i, o, w, u, v);
             }
-            g = iAdjustSLevel == 0 ? 1.0f : getRMS(o * ch, w * ch, 0.0f, src);
+            g = params.iAdjustSLevel == 0 ? 1.0f : getRMS(o * ch, w * ch, 0.0f, src);
         } else {
             if (bDebug) {
-                std::snprintf(lsquery, sizeof lsquery, "i:%3i  S:%8i F:%8i  S:%8i F:%8i 0.\n", i, o, N, u, N);
-                logLine();
+                logLine("i:%3i  S:%8i F:%8i  S:%8i F:%8i 0.\n", i, o, N, u, N);
             }
             v = N;
             w = N;
@@ -527,70 +525,61 @@ void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int N, int ch
 // ---------------------------------------------------------------------------
 // Sentence sound
 
-void callbackls(const DbRow& row) {
-    for (const auto& [column, value] : row) {
-        if (column == "sfname")
-            lasSndFileName = value;
-        else if (column == "ididnt")
-            ls_ididnt = std::atoi(value.c_str());
-        else if (column == "isound")
-            ls_isound = std::atoi(value.c_str());
-        else if (column == "isndbg")
-            ls_isndbg = std::atoi(value.c_str());
-        else if (column == "isndfn")
-            ls_isndfn = std::atoi(value.c_str());
-        else if (column == "ianswr")
-            ls_ianswr = std::atoi(value.c_str());
-    }
-}
-
 namespace {
-void makeTestTone(unsigned char* target) {
+SoundImage makeTestTone() {
     const int n = 55125;
+    auto image = std::make_shared<std::vector<unsigned char>>(kWavHeaderSize + 2 * n);
+    unsigned char* target = image->data();
     WriteWavHeader(target, 1, 11025, 2 * n);
     unsigned char* s = target + kWavHeaderSize;
     for (int i = 0; i < n; ++i)
         SetSampleAt(s, i, static_cast<int16_t>(std::sin(2.0 * std::numbers::pi * 200.0 * i / 11025.0) * 8192.0));
+    return image;
 }
 }  // namespace
 
-int MakeSound(unsigned char* target, int id) {
-    if (id < 0) {
-        makeTestTone(target);
-        return 1;
-    }
-    // A row that is not there must not leave the previous sentence's values.
-    lasSndFileName.clear();
-    ls_ididnt = ls_isndbg = ls_isndfn = 0;
-    ls_isound = -1;
+std::optional<SoundSource> findSoundSource(DbDeals& db, int id) {
+    SentenceRow row;
+    if (id < 0 || !db.readSentence(id, row)) return std::nullopt;
     DbRows rows;
-    std::snprintf(lsquery, sizeof lsquery, "SELECT * FROM items2 WHERE ididnt=%i", id);
-    dbDeals.exec(lsquery, &rows);
-    for (const DbRow& r : rows) callbackls(r);
-    int begin = ls_isndbg, end = ls_isndfn;
-    std::snprintf(lsquery, sizeof lsquery, "SELECT * FROM sounds WHERE ididnt=%i", ls_isound);
-    dbDeals.exec(lsquery, &rows);
-    for (const DbRow& r : rows) callbackls(r);
-    if (lasSndFileName.empty()) return 0;
-    std::string path = "Data/" + lasSndFileName;
-    std::string lower = path;
+    db.exec("SELECT sfname FROM sounds WHERE ididnt=?;", &rows, {row.isound ? DbValue(*row.isound) : DbValue(nullptr)});
+    if (rows.empty()) return std::nullopt;
+    const std::string& name = rows.front()["sfname"];
+    if (name.empty()) return std::nullopt;
+    return SoundSource{"Data/" + name, row.isndbg, row.isndfn};
+}
+
+SoundImage MakeSound(DbDeals& db, TMyPlayer0802& player, int id, const SoundParams& params) {
+    if (id < 0) return makeTestTone();
+    const std::optional<SoundSource> source = findSoundSource(db, id);
+    if (!source) return nullptr;
+    return MakeSound(player, source, params);
+}
+
+SoundImage MakeSound(TMyPlayer0802& player, const std::optional<SoundSource>& source, const SoundParams& params) {
+    if (!source) return makeTestTone();
+    int begin = source->isndbg, end = source->isndfn;
+    std::string lower = source->path;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (lower.find("hp_02_28_2") != std::string::npos) {
         begin /= 4;
         end /= 4;
     }
-    MP0802.sFileName = path;
-    if (!MP0802.Open()) return 0;
-    const double add = addSoundTime() * 11025.0;
-    MP0802.SetPos(0, std::max(0, clampToInt(std::trunc(begin - add))));
-    MP0802.SetPos(1, clampToInt(std::trunc(end + add)));
+    player.sFileName = source->path;
+    if (!player.Open()) return nullptr;
+    const double add = addSoundTime(params) * 11025.0;
+    player.SetPos(0, std::max(0, clampToInt(std::trunc(begin - add))));
+    player.SetPos(1, clampToInt(std::trunc(end + add)));
     int B = 0, ch = 1, sr = 11025;
-    MP0802.RawDecode(SoundBody, &B, &ch, &sr, kSoundBufSize);
-    MP0802.Close();
+    unsigned char* body = player.decodeBuffer();
+    player.RawDecode(body, &B, &ch, &sr, kSoundBufSize);
+    player.Close();
     if (B < kWavHeaderSize) B = kWavHeaderSize;  // nothing decoded: an empty image
-    WriteWavHeader(SoundBody, ch, sr, B - kWavHeaderSize);
-    std::memcpy(target, SoundBody, kWavHeaderSize);
+    // The decoder's first 44 bytes give way to the header, as they always have.
+    auto image = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(B));
+    unsigned char* target = image->data();
+    WriteWavHeader(target, ch, sr, B - kWavHeaderSize);
     const int N = (B - kWavHeaderSize) / 2 / std::max(ch, 1);
-    ShapeSoundLevel(SoundBody + kWavHeaderSize, target + kWavHeaderSize, N, ch, sr);
-    return 1;
+    ShapeSoundLevel(body + kWavHeaderSize, target + kWavHeaderSize, N, ch, sr, params);
+    return image;
 }

@@ -1,20 +1,21 @@
 #pragma once
 // Sentence sounds: the MP3 reader that cuts a span of frames out of a module's
-// recording, and MakeSound, which turns a sentence row into a playable WAV
-// image (margins, fade-in/out, optional level evening) in SoundP0 or SoundP1.
+// recording, and MakeSound, which turns a sentence's span into a playable WAV
+// image (margins, fade-in/out, optional level evening).
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "db/dbdeals.h"
+class DbDeals;
 
 struct mpg123_handle_struct;
 
-constexpr int kSoundBufSize = 8388608;  // SoundBody, SoundP0, SoundP1
+constexpr int kSoundBufSize = 8388608;  // the most a sentence's decoded span may take
 constexpr int kMp3InputSize = 0xC0000;  // raw frames handed to the decoder at once
 constexpr int kWavHeaderSize = 44;
 
@@ -60,6 +61,9 @@ public:
                    int outCapacity = kSoundBufSize);
     bool Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // Where MakeSound has a span decoded: kSoundBufSize bytes, kept for the
+    // next sentence (only the pages a span used are ever touched).
+    unsigned char* decodeBuffer();
 
     std::string sFileName;
     // The raw frames handed to the decoder; while a file is indexed, the
@@ -78,6 +82,7 @@ private:
     bool indexFile(int fd, off_t size);
 
     int m_fd = -1;
+    std::unique_ptr<unsigned char[]> m_decodeBuffer;
     // The index of the file last opened, kept across Close: studying a module
     // opens the same file for every sentence.
     struct IndexCache {
@@ -93,32 +98,41 @@ private:
     } m_cache;
 };
 
-extern TMyPlayer0802 MP0802;
+// A sound as the player plays it: a WAV image (44-byte header + samples) that
+// nobody changes once made; whoever holds the pointer may play or draw it.
+using SoundImage = std::shared_ptr<const std::vector<unsigned char>>;
 
-// Sound buffers (static, zero at start).
-extern unsigned char SoundBody[kSoundBufSize];
-extern unsigned char SoundP0[kSoundBufSize];
-extern unsigned char SoundP1[kSoundBufSize];
-// The current sentence's image: SoundP0 or SoundP1. Written by the GUI thread
-// only, read by the player worker.
-extern std::atomic<unsigned char*> pcSoundPiece;
+// What MakeSound reads of the settings (a copy: the loader must not read the
+// GUI's settings while they are edited).
+struct SoundParams {
+    float fAddSoundTime = 3.0f;  // s of sound before and after the sentence
+    int iAdjustSLevel = 0;       // 1: even out the level second by second
+};
 
-// Fields that callbackls fills from the rows of MakeSound's queries.
-extern char lsquery[4096];
-extern std::string lasSndFileName;
-extern int ls_ididnt, ls_isound, ls_isndbg, ls_isndfn, ls_ianswr;
-void callbackls(const DbRow& row);
+// Where a sentence's sound lies: the module recording and the span in it.
+struct SoundSource {
+    std::string path;   // "Data/" + sounds.sfname
+    int isndbg = 0;     // 1/11025 s from the start of the recording
+    int isndfn = 0;
+};
+// The source of sentence id (its items2 row and its module's sounds row);
+// none when either row is missing or names no file.
+std::optional<SoundSource> findSoundSource(DbDeals& db, int id);
 
-// Fills target (SoundP0 or SoundP1) with the WAV image of sentence id; id < 0
-// gives a 5-second 200 Hz test tone. A module file that cannot be read leaves
-// target as it was (result 0). Callers hold m_mtLdSnMutex (see MakeSoundLocked).
-int MakeSound(unsigned char* target, int id);
+// The WAV image of a sentence's sound, read through player (which keeps the
+// last file's frame index); no source gives a 5-second 200 Hz test tone. Null
+// when the recording cannot be read.
+SoundImage MakeSound(TMyPlayer0802& player, const std::optional<SoundSource>& source, const SoundParams& params);
+// The same for sentence id of db; id < 0 gives the test tone, a missing row
+// or file gives null.
+SoundImage MakeSound(DbDeals& db, TMyPlayer0802& player, int id, const SoundParams& params);
 
 // The level envelope of a decoded span: fade-in over the leading margin,
 // one ramp per second of core (to the gain measured around each boundary when
-// iAdjustSLevel is set), fade-out over the trailing margin. src and dst hold
-// frames*channels samples.
-void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int frames, int channels, int sampleRate);
+// params.iAdjustSLevel is set), fade-out over the trailing margin. src and dst
+// hold frames*channels samples.
+void ShapeSoundLevel(const unsigned char* src, unsigned char* dst, int frames, int channels, int sampleRate,
+                     const SoundParams& params);
 // Linear gain ramp from gFirst to gEnd over samples first..end-1, clipped to +-32760.
 void normilizePart(int first, int end, float gFirst, float gEnd, const unsigned char* src, unsigned char* dst);
 // Gain that brings the peak of samples first..end-1 to 24576, at most 3.
@@ -135,6 +149,8 @@ WavInfo ReadWavHeader(const unsigned char* image);
 // Duration in seconds as the program measures it: data ÷ rate ÷ channels × 0.5;
 // 0 for a header without rate or channels.
 float SoundDuration(const unsigned char* image);
+// The same for an image; 0 for none.
+float SoundDuration(const SoundImage& image);
 
 inline int16_t SampleAt(const unsigned char* samples, long index) {
     return static_cast<int16_t>(samples[2 * index] | (samples[2 * index + 1] << 8));

@@ -1,56 +1,92 @@
 #include "sound/PlaySoundThread.h"
 
-#include <wx/utils.h>
-
+#include <chrono>
 #include <ctime>
 
-#include "sound/AudioOut.h"
-#include "sound/MyPlayer.h"
-#include "sound/RecordSoundW.h"
-#include "sound/sound.h"
-#include "text/settings.h"
+PlaySoundThread::PlaySoundThread(AudioOut& out) : m_out(out) {
+    m_thPlaySound = std::thread([this] { Entry(); });
+}
 
-wxMutex m_mtPlSnMutex;
-int m_inPlSnActFl = 0;
-PlaySoundThread* m_thPlaySound = nullptr;
+PlaySoundThread::~PlaySoundThread() { end(); }
 
-PlaySoundThread::PlaySoundThread(wxMutex* mutex, int* flag)
-    : wxThread(wxTHREAD_JOINABLE), m_mutex(mutex), m_flag(flag) {}
+void PlaySoundThread::push(Command c) {
+    {
+        std::lock_guard<std::mutex> lock(m_mtPlSnMutex);
+        m_commands.push_back(std::move(c));
+    }
+    m_wake.notify_one();
+}
 
-wxThread::ExitCode PlaySoundThread::Entry() {
-    long long started = 0;  // wall clock seconds of the last start
-    float len = 1.0f;
-    bool repeatDue = false;
+void PlaySoundThread::setSentence(int id, SoundImage image) { push({Command::Sentence, id, std::move(image)}); }
+void PlaySoundThread::play() { push({Command::Play}); }
+void PlaySoundThread::playRecording(SoundImage image) { push({Command::Recording, -1, std::move(image)}); }
+void PlaySoundThread::setLoop(bool on, int delaySeconds) {
+    push({Command::Loop, -1, nullptr, on, delaySeconds});
+}
+
+void PlaySoundThread::end() {
+    {
+        std::lock_guard<std::mutex> lock(m_mtPlSnMutex);
+        m_end = true;
+    }
+    m_wake.notify_one();
+    if (m_thPlaySound.joinable()) m_thPlaySound.join();
+}
+
+size_t PlaySoundThread::pending() {
+    std::lock_guard<std::mutex> lock(m_mtPlSnMutex);
+    return m_commands.size() + (m_working ? 1 : 0);
+}
+
+void PlaySoundThread::start(const SoundImage& image) {
+    m_len = SoundDuration(image) + 0.5f;
+    m_started = static_cast<long long>(std::time(nullptr));
+    if (image) m_out.play(image->data(), image->size());
+}
+
+void PlaySoundThread::Entry() {
+    using namespace std::chrono_literals;
     for (;;) {
-        bool playSentence = false, playRecording = false;
+        std::deque<Command> commands;
         {
-            wxMutexLocker lock(*m_mutex);
-            if (*m_flag == 10) break;
+            std::unique_lock<std::mutex> lock(m_mtPlSnMutex);
+            // Ten looks a second: the loop's next start is due on a whole second.
+            m_wake.wait_for(lock, 100ms, [this] { return m_end || !m_commands.empty(); });
+            if (m_end) return;
+            commands.swap(m_commands);
+            m_working = !commands.empty();
         }
-        {
-            wxMutexLocker lock(*m_mutex);
-            if (repeatDue || *m_flag == 1) {
-                *m_flag = 0;
-                playSentence = true;
+        for (Command& c : commands) {
+            switch (c.kind) {
+                case Command::Sentence:
+                    // A play asked for while the sound was being made starts now.
+                    if (c.id != m_id) m_playWhenReady = false;
+                    m_id = c.id;
+                    m_current = std::move(c.image);
+                    if (m_current && m_playWhenReady) {
+                        m_playWhenReady = false;
+                        start(m_current);
+                    }
+                    break;
+                case Command::Play:
+                    if (m_current) start(m_current);
+                    else m_playWhenReady = true;
+                    break;
+                case Command::Recording:
+                    if (c.image) m_out.play(c.image->data(), c.image->size());
+                    break;
+                case Command::Loop:
+                    m_loop = c.on;
+                    m_delay = c.delay;
+                    break;
             }
-        }
-        if (playSentence) {
-            const unsigned char* piece = pcSoundPiece.load();
-            len = SoundDuration(piece) + 0.5f;
-            started = static_cast<long long>(std::time(nullptr));
-            audioOut().play(piece, kSoundBufSize);
         }
         const long long now = static_cast<long long>(std::time(nullptr));
-        repeatDue = iPlayDelay > 0 && bDoPlayingLoop.load() && now > started + static_cast<long long>(len) + iPlayDelay;
-        {
-            wxMutexLocker lock(*m_mutex);
-            if (*m_flag == 3) {
-                *m_flag = 0;
-                playRecording = true;
-            }
+        if (m_current && m_loop && m_delay > 0 && now > m_started + static_cast<long long>(m_len) + m_delay)
+            start(m_current);
+        if (!commands.empty()) {
+            std::lock_guard<std::mutex> lock(m_mtPlSnMutex);
+            m_working = false;
         }
-        if (playRecording) audioOut().play(pcSoundRcrds, kSoundRSize);
-        wxMilliSleep(100);
     }
-    return nullptr;
 }

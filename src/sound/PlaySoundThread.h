@@ -1,22 +1,60 @@
 #pragma once
-// The player worker: plays the current sentence (once or in a loop) and the recording.
-#include <wx/thread.h>
+// The player worker: plays the current sentence (once, or in a loop every few
+// seconds) and recordings. It holds the images it plays: the GUI thread hands
+// it each new sentence's image and never changes one afterwards.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
-// Player flag: 0 idle, 1 play the current sentence (pcSoundPiece), 3 play the
-// recording (pcSoundRcrds), 10 end.
-extern wxMutex m_mtPlSnMutex;
-extern int m_inPlSnActFl;
-class PlaySoundThread;
-extern PlaySoundThread* m_thPlaySound;
+#include "sound/AudioOut.h"
+#include "sound/MyPlayer.h"
 
-class PlaySoundThread : public wxThread {
+class PlaySoundThread {
 public:
-    PlaySoundThread(wxMutex* mutex, int* flag);
+    explicit PlaySoundThread(AudioOut& out);
+    ~PlaySoundThread();  // ends the worker
+    PlaySoundThread(const PlaySoundThread&) = delete;
+    PlaySoundThread& operator=(const PlaySoundThread&) = delete;
 
-protected:
-    ExitCode Entry() override;
+    // The sentence now current, with its image (null while it is being made:
+    // a play asked for meanwhile starts when the image comes).
+    void setSentence(int id, SoundImage image);
+    // Plays the current sentence once, now.
+    void play();
+    // Plays a recording once, now.
+    void playRecording(SoundImage image);
+    // The automatic repeat: on/off and the interval in s (0 or less: never).
+    void setLoop(bool on, int delaySeconds);
+    void end();
+    // Commands not yet done (tests wait for 0).
+    size_t pending();
 
 private:
-    wxMutex* m_mutex;
-    int* m_flag;
+    struct Command {
+        enum Kind { Sentence, Play, Recording, Loop } kind;
+        int id = -1;
+        SoundImage image;
+        bool on = false;
+        int delay = -1;
+    };
+    void push(Command c);
+    void Entry();
+    void start(const SoundImage& image);
+
+    AudioOut& m_out;
+    std::mutex m_mtPlSnMutex;
+    std::condition_variable m_wake;
+    std::deque<Command> m_commands;
+    bool m_end = false;
+    bool m_working = false;  // commands taken up and not yet done
+    // The worker's own state (touched by the worker thread only).
+    int m_id = -1;
+    SoundImage m_current;
+    bool m_playWhenReady = false;
+    bool m_loop = false;
+    int m_delay = -1;
+    long long m_started = 0;  // wall-clock second the sentence last started
+    float m_len = 1.0f;
+    std::thread m_thPlaySound;
 };

@@ -1,35 +1,54 @@
 #include "sound/RcrdSoundThread.h"
 
-#include <wx/utils.h>
+#include <chrono>
 
-#include "sound/AudioOut.h"
-#include "sound/MyPlayer.h"
-#include "sound/RecordSoundW.h"
+RcrdSoundThread::RcrdSoundThread(AudioOut& out) : m_out(out) {
+    m_thRcrdSound = std::thread([this] { Entry(); });
+}
 
-wxMutex m_mtRcrdMutex;
-int m_inRcrdActFl = 0;
-RcrdSoundThread* m_thRcrdSound = nullptr;
+RcrdSoundThread::~RcrdSoundThread() { end(); }
 
-RcrdSoundThread::RcrdSoundThread(wxMutex* mutex, int* flag, unsigned char* record)
-    : wxThread(wxTHREAD_JOINABLE), m_mutex(mutex), m_flag(flag), m_record(record) {}
-
-wxThread::ExitCode RcrdSoundThread::Entry() {
-    for (;;) {
-        bool start = false;
-        {
-            wxMutexLocker lock(*m_mutex);
-            if (*m_flag == 10) break;
-            if (*m_flag == 1) {
-                *m_flag = 0;
-                start = true;
-            }
-        }
-        // The provisional header makes this the sentence's length plus 1.5 s.
-        if (start) StartRecord(SoundDuration(m_record) + 0.5f);
-        // A filled buffer ends the capture: close the device.
-        if (!audioOut().isCapturing()) audioOut().stopCapture();
-        wxMilliSleep(100);
+void RcrdSoundThread::record(std::function<void()> start) {
+    {
+        std::lock_guard<std::mutex> lock(m_mtRcrdMutex);
+        m_start = std::move(start);
     }
-    audioOut().stopCapture();
-    return nullptr;
+    m_wake.notify_one();
+}
+
+void RcrdSoundThread::end() {
+    {
+        std::lock_guard<std::mutex> lock(m_mtRcrdMutex);
+        m_end = true;
+    }
+    m_wake.notify_one();
+    if (m_thRcrdSound.joinable()) m_thRcrdSound.join();
+}
+
+size_t RcrdSoundThread::pending() {
+    std::lock_guard<std::mutex> lock(m_mtRcrdMutex);
+    return (m_start ? 1 : 0) + (m_running ? 1 : 0);
+}
+
+void RcrdSoundThread::Entry() {
+    using namespace std::chrono_literals;
+    for (;;) {
+        std::function<void()> start;
+        {
+            std::unique_lock<std::mutex> lock(m_mtRcrdMutex);
+            m_wake.wait_for(lock, 100ms, [this] { return m_end || m_start; });
+            if (m_end) break;
+            start = std::move(m_start);
+            m_start = nullptr;
+            m_running = static_cast<bool>(start);
+        }
+        if (start) {
+            start();
+            std::lock_guard<std::mutex> lock(m_mtRcrdMutex);
+            m_running = false;
+        }
+        // A filled buffer ends the capture: close the device.
+        m_out.stopCaptureIfDone();
+    }
+    m_out.stopCapture();
 }

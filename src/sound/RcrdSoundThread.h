@@ -1,22 +1,35 @@
 #pragma once
-// The recorder worker: starts a recording of the learner's voice into SoundR.
-#include <wx/thread.h>
+// The recorder worker: opens the microphone for a recording the GUI thread
+// prepared, and closes it once the recording is full.
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
-// Recorder flag: 0 idle, 1 start a recording, 10 end.
-extern wxMutex m_mtRcrdMutex;
-extern int m_inRcrdActFl;
-class RcrdSoundThread;
-extern RcrdSoundThread* m_thRcrdSound;
+#include "sound/AudioOut.h"
 
-class RcrdSoundThread : public wxThread {
+class RcrdSoundThread {
 public:
-    RcrdSoundThread(wxMutex* mutex, int* flag, unsigned char* record);
+    explicit RcrdSoundThread(AudioOut& out);
+    ~RcrdSoundThread();  // ends the worker (and any capture)
+    RcrdSoundThread(const RcrdSoundThread&) = delete;
+    RcrdSoundThread& operator=(const RcrdSoundThread&) = delete;
 
-protected:
-    ExitCode Entry() override;
+    // Runs start on the worker: it opens the capture of a recording the
+    // owner prepared (and may find the recording given up meanwhile).
+    void record(std::function<void()> start);
+    void end();
+    // Orders not yet taken up (tests wait for 0).
+    size_t pending();
 
 private:
-    wxMutex* m_mutex;
-    int* m_flag;
-    unsigned char* m_record;
+    void Entry();
+
+    AudioOut& m_out;
+    std::mutex m_mtRcrdMutex;
+    std::condition_variable m_wake;
+    bool m_end = false;
+    std::function<void()> m_start;
+    bool m_running = false;  // an order taken up and not yet done
+    std::thread m_thRcrdSound;
 };

@@ -4,10 +4,10 @@
 
 #include "sound/MyPlayer.h"
 
-std::vector<SoundGraphLine> SoundGraphLines(const unsigned char* image, size_t capacity, int left, int top, int width,
-                                            int height) {
+std::vector<SoundGraphLine> SoundGraphLines(const unsigned char* image, size_t capacity, size_t readable, int left,
+                                            int top, int width, int height) {
     std::vector<SoundGraphLine> lines;
-    if (!image || capacity < kWavHeaderSize) return lines;
+    if (!image || capacity < kWavHeaderSize || readable < kWavHeaderSize) return lines;
     const WavInfo h = ReadWavHeader(image);
     if (h.channels <= 0 || h.sampleRate <= 0) return lines;
     const int c = h.channels;
@@ -21,6 +21,8 @@ std::vector<SoundGraphLine> SoundGraphLines(const unsigned char* image, size_t c
     const double k = (height / 2) / 32868.0;
     const int yc = top + height / 2;
     const unsigned char* samples = image + kWavHeaderSize;
+    // Frames whose first sample may be read.
+    const long long readableFrames = static_cast<long long>((std::min(readable, capacity) - kWavHeaderSize) / 2 / c);
 
     int px = left, py = yc;
     long long column = -1;  // none yet
@@ -28,7 +30,7 @@ std::vector<SoundGraphLine> SoundGraphLines(const unsigned char* image, size_t c
     int lo = 0, hi = 0;
     lines.reserve(static_cast<size_t>(std::max(width, 0)) * 2 + 2);
     for (long long j = 1; j < F; ++j) {
-        const int s = SampleAt(samples, j * c);
+        const int s = j < readableFrames ? SampleAt(samples, j * c) : 0;
         const long long x = static_cast<long long>(m * j * u);
         if (x == column) {
             lo = std::min(lo, s);

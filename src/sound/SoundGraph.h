@@ -10,7 +10,8 @@ struct SoundGraphLine {
 
 // The polyline of the first channel over left..left+width, centred at
 // top + height/2, the image's span plus 0.1 s filling the width. No more than
-// capacity bytes of the image are read; the samples may be being written
-// meanwhile (a recording in progress). The frame rectangle is the caller's.
-std::vector<SoundGraphLine> SoundGraphLines(const unsigned char* image, size_t capacity, int left, int top, int width,
-                                            int height);
+// capacity bytes of the image are drawn, and only the first `readable` are
+// read: the samples after them count as silence (a recording in progress,
+// whose microphone is still writing there). The frame rectangle is the caller's.
+std::vector<SoundGraphLine> SoundGraphLines(const unsigned char* image, size_t capacity, size_t readable, int left,
+                                            int top, int width, int height);

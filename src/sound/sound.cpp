@@ -1,112 +1,113 @@
 #include "sound/sound.h"
 
-#include "text/settings.h"
+#include <cstdlib>
 
-std::atomic<bool> bDoPlayingLoop{false};
-float fTLen = 1.0f;
-int iStrtL = 0;
-int iStrtR = 0;
+#include "db/dbdeals.h"
 
-namespace {
-void setFlag(wxMutex& mutex, int& flag, int value) {
-    wxMutexLocker lock(mutex);
-    flag = value;
+SoundDesk::SoundDesk(std::unique_ptr<AudioOut> out)
+    : m_audio(out ? std::move(out) : makeSdlAudioOut()),
+      // Zero pages cost nothing until a recording touches them.
+      m_record(static_cast<unsigned char*>(std::calloc(kSoundRSize, 1)), &std::free) {
+    m_audio->setNotices(&m_notices);
+    InitializeRecordMemory();
 }
-int getFlag(wxMutex& mutex, int& flag) {
-    wxMutexLocker lock(mutex);
-    return flag;
-}
-template <class T>
-void finish(T*& thread, wxMutex& mutex, int& flag) {
-    if (!thread) return;
-    setFlag(mutex, flag, 10);
-    thread->Wait();
-    delete thread;
-    thread = nullptr;
-}
-}  // namespace
 
-void SetLoaderFlag(int value) { setFlag(m_mtLdSnMutex, m_inLdSnActFl, value); }
-void SetPlayerFlag(int value) { setFlag(m_mtPlSnMutex, m_inPlSnActFl, value); }
-void SetRecorderFlag(int value) { setFlag(m_mtRcrdMutex, m_inRcrdActFl, value); }
-int GetLoaderFlag() { return getFlag(m_mtLdSnMutex, m_inLdSnActFl); }
-int GetPlayerFlag() { return getFlag(m_mtPlSnMutex, m_inPlSnActFl); }
-int GetRecorderFlag() { return getFlag(m_mtRcrdMutex, m_inRcrdActFl); }
+SoundDesk::~SoundDesk() {
+    StopSoundWorkers();
+    m_audio->setNotices(nullptr);
+}
 
-void StartSoundWorkers(std::function<int()> nextItem, std::function<void()> idleWork) {
-    if (!m_thLoadSound) {
-        SetLoaderFlag(0);
-        m_thLoadSound = new LoadSoundThread(&m_mtLdSnMutex, &m_inLdSnActFl, std::move(nextItem), std::move(idleWork));
-        if (m_thLoadSound->Run() != wxTHREAD_NO_ERROR) {
-            delete m_thLoadSound;
-            m_thLoadSound = nullptr;
-        }
-    }
+void SoundDesk::StartSoundWorkers(Report report) {
+    if (!m_thLoadSound) m_thLoadSound = std::make_unique<LoadSoundThread>(std::move(report));
     if (!m_thPlaySound) {
-        SetPlayerFlag(0);
-        m_thPlaySound = new PlaySoundThread(&m_mtPlSnMutex, &m_inPlSnActFl);
-        if (m_thPlaySound->Run() != wxTHREAD_NO_ERROR) {
-            delete m_thPlaySound;
-            m_thPlaySound = nullptr;
-        }
+        m_thPlaySound = std::make_unique<PlaySoundThread>(*m_audio);
+        m_thPlaySound->setLoop(m_loop, m_playDelay);
+        m_thPlaySound->setSentence(m_top.id, m_top.image);
     }
-    if (!m_thRcrdSound) {
-        SetRecorderFlag(0);
-        m_thRcrdSound = new RcrdSoundThread(&m_mtRcrdMutex, &m_inRcrdActFl, SoundR);
-        if (m_thRcrdSound->Run() != wxTHREAD_NO_ERROR) {
-            delete m_thRcrdSound;
-            m_thRcrdSound = nullptr;
-        }
-    }
+    if (!m_thRcrdSound) m_thRcrdSound = std::make_unique<RcrdSoundThread>(*m_audio);
 }
 
-void StopSoundWorkers() {
-    finish(m_thLoadSound, m_mtLdSnMutex, m_inLdSnActFl);
-    finish(m_thPlaySound, m_mtPlSnMutex, m_inPlSnActFl);
-    finish(m_thRcrdSound, m_mtRcrdMutex, m_inRcrdActFl);
-    audioOut().shutdown();
+void SoundDesk::StopSoundWorkers() {
+    m_thLoadSound.reset();
+    m_thPlaySound.reset();
+    m_thRcrdSound.reset();
+    m_audio->shutdown();
 }
 
-int MakeSoundLocked(unsigned char* target, int id) {
-    wxMutexLocker lock(m_mtLdSnMutex);
-    return MakeSound(target, id);
-}
+size_t SoundDesk::loaderBusy() { return m_thLoadSound ? m_thLoadSound->busy() : 0; }
+size_t SoundDesk::playerBusy() { return m_thPlaySound ? m_thPlaySound->pending() : 0; }
+size_t SoundDesk::recorderBusy() { return m_thRcrdSound ? m_thRcrdSound->pending() : 0; }
 
-void PrepareSentenceSounds(int topItem, int nextItem) {
-    {
-        wxMutexLocker lock(m_mtLdSnMutex);
-        pcSoundPiece = SoundP0;
-        MakeSound(SoundP0, topItem);
-        MakeSound(SoundP1, nextItem);
-        // Both buffers are fresh: an order still waiting would overwrite one.
-        if (m_inLdSnActFl == 1 || m_inLdSnActFl == 2) m_inLdSnActFl = 0;
+SoundDesk::Slot SoundDesk::orderSound(DbDeals& db, const SoundParams& params, SoundSlot slot, int id) {
+    Slot s;
+    s.ticket = ++m_lastTicket;
+    s.id = id;
+    LoadOrder order;
+    order.ticket = s.ticket;
+    order.slot = slot;
+    order.id = id;
+    order.params = params;
+    if (id >= 0) {
+        // Where the sentence lies is read here, on the GUI thread's connection:
+        // the loader only reads the module's file.
+        order.source = findSoundSource(db, id);
+        order.missing = !order.source;
     }
+    if (m_thLoadSound) m_thLoadSound->order(std::move(order));
+    return s;
+}
+
+void SoundDesk::PrepareSentenceSounds(DbDeals& db, const SoundParams& params, int topItem, int nextItem) {
+    // Both sounds are ordered afresh: an order still waiting would be for a
+    // sentence no longer on the page.
+    if (m_thLoadSound) m_thLoadSound->cancel();
+    m_top = orderSound(db, params, SoundSlot::Top, topItem);
+    m_next = orderSound(db, params, SoundSlot::Next, nextItem);
+    if (m_thPlaySound) m_thPlaySound->setSentence(m_top.id, m_top.image);
     InitializeRecordMemory();
 }
 
-size_t SoundImageCapacity(const unsigned char* image) {
-    if (image == SoundP0 || image == SoundP1 || image == SoundBody) return kSoundBufSize;
-    if (image == SoundR) return kSoundRSize;
-    return kWavHeaderSize;
-}
-
-void StopSound() {
-    audioOut().stop();
-}
-
-void SwapSoundBuffersOnNext(int topItem) {
+void SoundDesk::SwapSoundBuffersOnNext(DbDeals& db, const SoundParams& params, int topItem, int nextItem) {
     StopSound();
-    {
-        wxMutexLocker lock(m_mtLdSnMutex);
-        unsigned char* current = pcSoundPiece.load() == SoundP0 ? SoundP1 : SoundP0;
-        // The loader has not yet prepared the buffer that becomes current
-        // (the learner moved on twice within one of its rounds): do it now,
-        // or the sentence would sound like an earlier one.
-        const int pending = m_inLdSnActFl;
-        if ((pending == 1 && current == SoundP0) || (pending == 2 && current == SoundP1)) MakeSound(current, topItem);
-        pcSoundPiece = current;
-        m_inLdSnActFl = current == SoundP1 ? 1 : 2;
+    // The prepared sound becomes the current one; when it is still being made
+    // it takes its place as soon as it comes.
+    m_top = m_next.id == topItem && m_next.ticket ? m_next : orderSound(db, params, SoundSlot::Top, topItem);
+    m_next = orderSound(db, params, SoundSlot::Next, nextItem);
+    if (m_thPlaySound) {
+        m_thPlaySound->setSentence(m_top.id, m_top.image);
+        if (m_playDelay > 0 && m_loop) m_thPlaySound->play();
     }
-    if (iPlayDelay > 0 && bDoPlayingLoop.load()) SetPlayerFlag(1);
     InitializeRecordMemory();
 }
+
+std::optional<SoundSlot> SoundDesk::accept(const SoundReady& ready) {
+    Slot* slot = ready.ticket == m_top.ticket ? &m_top : ready.ticket == m_next.ticket ? &m_next : nullptr;
+    if (!slot || slot->ready) return std::nullopt;
+    slot->image = ready.image;
+    slot->ready = true;
+    if (slot != &m_top) return SoundSlot::Next;
+    if (m_thPlaySound) m_thPlaySound->setSentence(m_top.id, m_top.image);
+    // The empty recording is as long as the sentence: now it is known.
+    if (!m_recordTouched) InitializeRecordMemory();
+    return SoundSlot::Top;
+}
+
+void SoundDesk::PlayCurrent() {
+    if (m_thPlaySound) m_thPlaySound->play();
+}
+
+void SoundDesk::PlayRecording() {
+    if (m_thPlaySound) m_thPlaySound->playRecording(recordingImage());
+}
+
+void SoundDesk::setLoop(bool on) {
+    m_loop = on;
+    if (m_thPlaySound) m_thPlaySound->setLoop(m_loop, m_playDelay);
+}
+
+void SoundDesk::setPlayDelay(int seconds) {
+    m_playDelay = seconds;
+    if (m_thPlaySound) m_thPlaySound->setLoop(m_loop, m_playDelay);
+}
+
+void SoundDesk::StopSound() { m_audio->stop(); }

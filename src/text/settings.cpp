@@ -1,18 +1,23 @@
 #include "text/settings.h"
 
-int iPlayDelay = 2;
-float fAddSoundTime = 3.0f;
-int iMaxTimesPzzl = 7;
-int iMaxWordInput = 20;
-int iMaxVoiceRcrd = 8;
-int iDoInpWords = 1;
-int iShowNextSntc = 1;
-int iDictionary = 0;
-int iWorkWOldSntc = 0;
-int iRecordingMod = 0;
-int iAdjustSLevel = 0;
-std::wstring sLXClientID;
+#include <algorithm>
+#include <cmath>
 
-bool bByChr = false;
-std::string sVersion = "10.0.8.7";
-std::wstring sSiteVersion;
+void Settings::clamp() {
+    using namespace setting_limits;
+    if (iPlayDelay <= 0) iPlayDelay = -1;
+    iPlayDelay = std::min(iPlayDelay, kPlayDelayMax);
+    // "inf" or "nan" would reach the settings file as an undefined integer.
+    if (!std::isfinite(fAddSoundTime)) fAddSoundTime = 0.0f;
+    fAddSoundTime = std::clamp(fAddSoundTime, 0.0f, kAddSoundTimeMax);
+    iMaxTimesPzzl = std::clamp(iMaxTimesPzzl, kMaxTimesPzzlLow, kMaxTimesPzzlHigh);
+    iMaxWordInput = std::clamp(iMaxWordInput, kMaxWordInputLow, kMaxWordInputHigh);
+    iMaxVoiceRcrd = std::clamp(iMaxVoiceRcrd, kMaxVoiceRcrdLow, kMaxVoiceRcrdHigh);
+    auto flag = [](int& v) { v = v != 0 ? 1 : 0; };
+    flag(iDoInpWords);
+    flag(iShowNextSntc);
+    flag(iWorkWOldSntc);
+    flag(iAdjustSLevel);
+    iDictionary = std::clamp(iDictionary, 0, kDictionaryHigh);
+    iRecordingMod = std::clamp(iRecordingMod, 0, kRecordingModHigh);
+}

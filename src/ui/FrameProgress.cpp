@@ -7,8 +7,6 @@
 
 #include "text/numbers.h"
 
-FrameProgress* prgrFrame = nullptr;
-
 FrameProgress::FrameProgress(wxWindow* parent, long style, int id)
     : wxFrame(parent, id, _("Progress"), wxDefaultPosition, wxDefaultSize, style) {
     SetClientSize(500, 95);

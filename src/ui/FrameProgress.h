@@ -25,5 +25,3 @@ private:
     wxGauge* m_gauge;
     wxLongLong m_lastShown = 0;
 };
-
-extern FrameProgress* prgrFrame;

@@ -18,18 +18,8 @@
 #include "text/message.h"
 #include "text/numbers.h"
 #include "text/settings.h"
+#include "ui/main_sound.h"
 #include "ui/resources.h"
-
-MainDialog* mainDialog = nullptr;
-std::function<void(MainDialog&)> onMainDialogClosing;
-
-bool bModulesSetWasChanged = false;
-int iVStep = 46;
-int iWordsStN = 0;
-wxTextCtrl* InpWrdEDs[3] = {nullptr, nullptr, nullptr};
-float fHorStart = 0.0f;
-float fLvlPos = 0.0f;
-float fLvlScale = 1.0f;
 
 namespace {
 
@@ -45,17 +35,17 @@ int clampedField(const wxTextCtrl* field, int low, int high) {
     return static_cast<int>(std::clamp(fieldToInt(field), static_cast<long>(low), static_cast<long>(high)));
 }
 
-void recomputePuzzleRatings(int maxTimes) {
-    dbDeals.exec(cFormat("UPDATE items2 SET rgansw = (CASE \tWHEN (igansw < %i) \tTHEN (igansw*100./%i) \tELSE 100.0 END);",
+void recomputePuzzleRatings(DbDeals& db, int maxTimes) {
+    db.exec(cFormat("UPDATE items2 SET rgansw = (CASE \tWHEN (igansw < %i) \tTHEN (igansw*100./%i) \tELSE 100.0 END);",
                          maxTimes, maxTimes));
 }
 
-void recomputeRecordingRatings(int maxRecords) {
-    dbDeals.exec(cFormat("UPDATE items2 SET rv_rtn = (CASE \tWHEN (igrcrd < %i) \tTHEN (igrcrd*100./%i) \tELSE 100.0 END);",
+void recomputeRecordingRatings(DbDeals& db, int maxRecords) {
+    db.exec(cFormat("UPDATE items2 SET rv_rtn = (CASE \tWHEN (igrcrd < %i) \tTHEN (igrcrd*100./%i) \tELSE 100.0 END);",
                          maxRecords, maxRecords));
 }
 
-int countRows(const char* sql) { return std::max(0, dbDeals.getInt(sql, "count(*)")); }
+int countRows(DbDeals& db, const char* sql) { return std::max(0, db.getInt(sql, "count(*)")); }
 
 void resizeRows(wxGrid* grid, int rows) {
     if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
@@ -78,12 +68,18 @@ wxString aboutPageText(const wxString& file, const wxString& version) {
     return page;
 }
 
-MainDialog::MainDialog(wxWindow* parent) : MainDialogBase(parent) {
-    ReadData();
+MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, std::unique_ptr<AudioOut> audio)
+    : MainDialogBase(parent),
+      settings(settings),
+      db(db),
+      sound(std::move(audio)),
+      soundTimerClock(&utcSeconds),
+      askShowAnswer(&askShowAnswerBox) {
+    ReadData(db, session);
     makeSurfaces();
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    iNowDT = std::time(nullptr);
+    session.iNowDT = std::time(nullptr);
     ChooseTopAndNext();
     StartWorkers();
     PrepareSounds();
@@ -107,14 +103,14 @@ MainDialog::MainDialog(wxWindow* parent) : MainDialogBase(parent) {
     btnNextSent->Enable(false);
 
     const std::wstring ownVersion(sVersion.begin(), sVersion.end());
-    if (sSiteVersion > ownVersion) {
+    if (settings.sSiteVersion > ownVersion) {
         btnGoToSite->SetBitmapLabel(lxBitmap("Bmps/Record2.png"));
         btnGoToSite->SetToolTip(_("There is new version of 'Lexorin'.\nClick to go to the site."));
     }
 }
 
 MainDialog::~MainDialog() {
-    if (onMainDialogClosing) onMainDialogClosing(*this);
+    if (onClosing) onClosing(*this);
 
     tmRecord->Stop();
     tmPlay->Stop();
@@ -124,7 +120,10 @@ MainDialog::~MainDialog() {
     tmRecord = tmPlay = nullptr;
 
     StopWorkers();
-    dbDeals.closeDB();
+    // The session's queue copy lets go of the connection before it closes.
+    session.queue.drop();
+    db.setUpdateHook(nullptr, nullptr);
+    db.closeDB();
 
     dcWords.reset();
     bmpWords.reset();
@@ -139,7 +138,6 @@ MainDialog::~MainDialog() {
         field->Disconnect(wxEVT_LEFT_DCLICK, wxMouseEventHandler(MainDialog::txt0_MouseDClick), nullptr, this);
         field = nullptr;  // destroyed with the board panel
     }
-    if (mainDialog == this) mainDialog = nullptr;
 }
 
 void MainDialog::makeSurfaces() {
@@ -168,11 +166,11 @@ void MainDialog::makeSurfaces() {
 
 void MainDialog::sizeGrids() {
     grdList->SetDefaultRowSize(50);
-    resizeRows(grdList, iItemN);
+    resizeRows(grdList, session.iItemN);
 
-    iWordsStN = countRows("SELECT count(*) FROM wrdstt;");
+    iWordsStN = countRows(db, "SELECT count(*) FROM wrdstt;");
     resizeRows(grdWrdsStat, iWordsStN);
-    resizeRows(grdMdlsList, countRows("SELECT count(*) FROM sounds;"));
+    resizeRows(grdMdlsList, countRows(db, "SELECT count(*) FROM sounds;"));
 }
 
 void MainDialog::makeTypingFields() {
@@ -190,16 +188,18 @@ void MainDialog::makeTypingFields() {
 }
 
 void MainDialog::ShowRating() {
-    const double daysLeft = CountDaysLeft();
-    stInfo->SetLabel(wxString::FromUTF8(ratingLabelPlain(fRating, daysLeft)));
-    fDayToAimPrev = daysLeft;
+    const double daysLeft = CountDaysLeft(session);
+    stInfo->SetLabel(wxString::FromUTF8(ratingLabelPlain(session.fRating, daysLeft)));
+    session.fDayToAimPrev = daysLeft;
 }
 
-void MainDialog::ChooseTopAndNext() { chooseTopAndNext(); }
+void MainDialog::ChooseTopAndNext() { chooseTopAndNext(db, settings, session); }
+
+SoundParams MainDialog::soundParams() const { return {settings.fAddSoundTime, settings.iAdjustSLevel}; }
 
 void MainDialog::StopRepeatLoop() {
     // A sound already playing finishes by itself.
-    bDoPlayingLoop = false;
+    sound.setLoop(false);
     btnDoPlaySn->SetBitmapLabel(lxBitmap("Bmps/sound-off.png"));
 }
 
@@ -233,12 +233,12 @@ void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
             showEditPage();
             break;
         case kPageGraphs:
-            if (countRows("SELECT count(*) FROM answcn;") != static_cast<int>(vcAnswPn.size()))
-                dbDeals.getAnswers(&vcAnswPn);
+            if (countRows(db, "SELECT count(*) FROM answcn;") != static_cast<int>(session.vcAnswPn.size()))
+                db.getAnswers(&session.vcAnswPn);
             ShowGrphs();
             break;
         case kPageStatistic:
-            stSentsNum->SetLabel(cFormat("%i", iItemN));
+            stSentsNum->SetLabel(cFormat("%i", session.iItemN));
             stWordsNum->SetLabel(cFormat("%i", iWordsStN));
             pnlStatistic->Layout();  // the labels sized themselves to the new text
             break;
@@ -254,16 +254,14 @@ void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
 }
 
 void MainDialog::showEditPage() {
-    DbRows rows;
-    dbDeals.exec(cFormat("SELECT * FROM items2 WHERE ididnt=%i;", iTopItem), &rows);
+    SentenceRow row;
     txtEditBefore->Clear();
     txtEditSentence->Clear();
     txtEditAfter->Clear();
-    if (rows.empty()) return;
-    DbRow& row = rows.front();
-    txtEditSentence->AppendText(wxString::FromUTF8(row["stract"]));
-    txtEditBefore->AppendText(wxString::FromUTF8(row["strbef"]));
-    txtEditAfter->AppendText(wxString::FromUTF8(row["straft"]));
+    if (session.iTopItem < 0 || !db.readSentence(session.iTopItem, row)) return;
+    txtEditSentence->AppendText(wxString::FromUTF8(row.stract));
+    txtEditBefore->AppendText(wxString::FromUTF8(row.strbef));
+    txtEditAfter->AppendText(wxString::FromUTF8(row.straft));
 }
 
 void MainDialog::showAboutPage() { htmlAbout->SetPage(aboutPageText("Data/About.htm", wxString::FromUTF8(sVersion))); }
@@ -274,8 +272,9 @@ void MainDialog::pnlWordsPaint(wxPaintEvent& event) {
 }
 
 void MainDialog::SetParameters() {
+    const Settings& s = settings;
     int pause = 0;
-    switch (iPlayDelay) {
+    switch (s.iPlayDelay) {
         case 2: pause = 1; break;
         case 5: pause = 2; break;
         case 10: pause = 3; break;
@@ -283,49 +282,54 @@ void MainDialog::SetParameters() {
         default: pause = 0; break;
     }
     chcSndPause->SetSelection(pause);
-    txtAddSTime->ChangeValue(cFormat("%.1f", fAddSoundTime));
-    txtMaxTimesPzzl->ChangeValue(cFormat("%i", iMaxTimesPzzl));
-    txtMaxWordInput->ChangeValue(cFormat("%i", iMaxWordInput));
-    txtMaxVoiceRcrd->ChangeValue(cFormat("%i", iMaxVoiceRcrd));
-    chkDoInpWords->SetValue(iDoInpWords != 0);
-    chkShowNextSntc->SetValue(iShowNextSntc != 0);
-    chkWorkWOldSntc->SetValue(iWorkWOldSntc != 0);
-    chkAdjustSLevel->SetValue(iAdjustSLevel != 0);
-    // A value from a hand-edited settings file that names no item shows the
-    // first item; the choice keeps the value until the learner changes it.
+    txtAddSTime->ChangeValue(cFormat("%.1f", s.fAddSoundTime));
+    txtMaxTimesPzzl->ChangeValue(cFormat("%i", s.iMaxTimesPzzl));
+    txtMaxWordInput->ChangeValue(cFormat("%i", s.iMaxWordInput));
+    txtMaxVoiceRcrd->ChangeValue(cFormat("%i", s.iMaxVoiceRcrd));
+    chkDoInpWords->SetValue(s.iDoInpWords != 0);
+    chkShowNextSntc->SetValue(s.iShowNextSntc != 0);
+    chkWorkWOldSntc->SetValue(s.iWorkWOldSntc != 0);
+    chkAdjustSLevel->SetValue(s.iAdjustSLevel != 0);
+    // Values come clamped; a choice that still names no item shows the first.
     const auto inRange = [](int v, unsigned count) { return v >= 0 && static_cast<unsigned>(v) < count; };
-    rbxDictionary->SetSelection(inRange(iDictionary, rbxDictionary->GetCount()) ? iDictionary : 0);
-    chcRecordingMod->SetSelection(inRange(iRecordingMod, chcRecordingMod->GetCount()) ? iRecordingMod : 0);
+    rbxDictionary->SetSelection(inRange(s.iDictionary, rbxDictionary->GetCount()) ? s.iDictionary : 0);
+    chcRecordingMod->SetSelection(inRange(s.iRecordingMod, chcRecordingMod->GetCount()) ? s.iRecordingMod : 0);
 }
 
 void MainDialog::GetParameters() {
+    using namespace setting_limits;
+    Settings& s = settings;
     const double addTime = cToDouble(txtAddSTime->GetValue().utf8_str());
-    // "inf" or "nan" would reach the settings file as an undefined integer.
-    fAddSoundTime = std::isfinite(addTime) ? static_cast<float>(addTime) : 0.0f;
+    s.fAddSoundTime = std::isfinite(addTime) ? static_cast<float>(addTime) : 0.0f;
 
-    int n = clampedField(txtMaxTimesPzzl, 3, 10);
-    if (n != iMaxTimesPzzl) {
-        recomputePuzzleRatings(n);
-        iMaxTimesPzzl = n;
+    int n = clampedField(txtMaxTimesPzzl, kMaxTimesPzzlLow, kMaxTimesPzzlHigh);
+    if (n != s.iMaxTimesPzzl) {
+        recomputePuzzleRatings(db, n);
+        s.iMaxTimesPzzl = n;
     }
-    iMaxWordInput = clampedField(txtMaxWordInput, 3, 99);
-    n = clampedField(txtMaxVoiceRcrd, 3, 15);
-    if (n != iMaxVoiceRcrd) {
-        recomputeRecordingRatings(n);
-        iMaxVoiceRcrd = n;
+    s.iMaxWordInput = clampedField(txtMaxWordInput, kMaxWordInputLow, kMaxWordInputHigh);
+    n = clampedField(txtMaxVoiceRcrd, kMaxVoiceRcrdLow, kMaxVoiceRcrdHigh);
+    if (n != s.iMaxVoiceRcrd) {
+        recomputeRecordingRatings(db, n);
+        s.iMaxVoiceRcrd = n;
     }
 
-    iDoInpWords = chkDoInpWords->GetValue() ? 1 : 0;
-    iShowNextSntc = chkShowNextSntc->GetValue() ? 1 : 0;
-    iDictionary = rbxDictionary->GetSelection();
-    iWorkWOldSntc = chkWorkWOldSntc->GetValue() ? 1 : 0;
-    iAdjustSLevel = chkAdjustSLevel->GetValue() ? 1 : 0;
+    s.iDoInpWords = chkDoInpWords->GetValue() ? 1 : 0;
+    s.iShowNextSntc = chkShowNextSntc->GetValue() ? 1 : 0;
+    s.iDictionary = rbxDictionary->GetSelection();
+    s.iWorkWOldSntc = chkWorkWOldSntc->GetValue() ? 1 : 0;
+    s.iAdjustSLevel = chkAdjustSLevel->GetValue() ? 1 : 0;
+    s.clamp();
 }
 
 void MainDialog::ChcSndPauseClick(wxCommandEvent& event) {
     static const int kDelays[] = {-1, 2, 5, 10, 20};
     const int sel = chcSndPause->GetSelection();
-    iPlayDelay = (sel >= 0 && sel < static_cast<int>(WXSIZEOF(kDelays))) ? kDelays[sel] : -1;
+    settings.iPlayDelay = (sel >= 0 && sel < static_cast<int>(WXSIZEOF(kDelays))) ? kDelays[sel] : -1;
+    sound.setPlayDelay(settings.iPlayDelay);
 }
 
-void MainDialog::onRecModeChanged(wxCommandEvent& event) { iRecordingMod = chcRecordingMod->GetSelection(); }
+void MainDialog::onRecModeChanged(wxCommandEvent& event) {
+    settings.iRecordingMod = chcRecordingMod->GetSelection();
+    settings.clamp();
+}

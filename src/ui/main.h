@@ -1,5 +1,8 @@
 #pragma once
-// The main window: the learning page and the six other pages.
+// The main window: the learning page and the six other pages. It is handed
+// the settings and the study database (the application owns both) and owns
+// the learning session, the sentence on the board, the sound desk and the
+// view state of its pages.
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,15 +10,32 @@
 #include <wx/dcmemory.h>
 #include <wx/timer.h>
 
+#include "db/dbdeals.h"
+#include "puzzle/ELSentence.h"
+#include "schedule/session.h"
+#include "sound/sound.h"
+#include "text/settings.h"
 #include "ui/gui.h"
 
 class MainDialog : public MainDialogBase {
 public:
-    explicit MainDialog(wxWindow* parent);
+    // db is open; the window closes it when it goes (after its workers).
+    // audio: the sound back end (null: SDL2).
+    MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, std::unique_ptr<AudioOut> audio = nullptr);
     ~MainDialog() override;
 
-    // The Setting page's controls from the settings globals, and back. Leaving
-    // the page with a new puzzle or recording maximum recomputes the stored
+    Settings& settings;
+    DbDeals& db;
+    LearningSession session;
+    ELSentence sentence;  // the sentence on the board
+    SoundDesk sound;
+
+    // Called first when the window is destroyed, while every window and the
+    // database are still there: the application writes its settings file here.
+    std::function<void(MainDialog&)> onClosing;
+
+    // The Setting page's controls from the settings, and back. Leaving the
+    // page with a new puzzle or recording maximum recomputes the stored
     // ratings of every sentence.
     void SetParameters();
     void GetParameters();
@@ -24,7 +44,7 @@ public:
     // updates the lists; the import's result.
     int addModuleFrom(const std::string& path);
 
-    // Puts iTopItem on the board.
+    // Puts session.iTopItem on the board.
     void ShowTopItem();
     // The learning page (main_learn.cpp, main_board.cpp): redraws the board
     // from the sentence model; runs the check and enables "Next sentence"
@@ -39,7 +59,7 @@ public:
     void RightButtonPress(bool showAndCheck);
     // Hands a word to the dictionary (the board's double-click).
     void ShowDictionary(std::string word);
-    // Redraws the Graphs page from vcAnswPn.
+    // Redraws the Graphs page from session.vcAnswPn.
     void ShowGrphs();
 
     // The Learn page's sound buttons, "Show answer" and the rating label's
@@ -51,10 +71,14 @@ public:
     void BtnShowAnswClick(wxCommandEvent& event) override;
     void infoDClickEvent(wxMouseEvent& event) override;
     // The level graph of a WAV image on dc over the rectangle (left, top,
-    // width, height); clear draws the rectangle first. The int and the two
-    // floats are not used.
-    void ShowSndsGrph(const unsigned char* image, wxDC* dc, int left, int top, int width, int height, int, float,
-                      float, bool clear);
+    // width, height); clear draws the rectangle first. capacity: the image's
+    // bytes, readable: those that may be read now (see SoundGraphLines). The
+    // int and the two floats are not used.
+    void ShowSndsGrph(const unsigned char* image, size_t capacity, size_t readable, wxDC* dc, int left, int top,
+                      int width, int height, int, float, float, bool clear);
+    // A sound the loader made, on the GUI thread: the sound desk takes it;
+    // the recording view shows the sentence's graph once it is there.
+    void onSoundReady(const SoundReady& ready);
 
     // Timer ids: the record timer runs while the learner's voice is recorded,
     // the play timer while the sentence is played in recording mode.
@@ -71,6 +95,36 @@ public:
     std::unique_ptr<wxMemoryDC> dcGraphs;
     wxTimer* tmRecord = nullptr;
     wxTimer* tmPlay = nullptr;
+
+    // ---- view state of the learning page
+    bool bModulesSetWasChanged = false;  // modules or settings may have changed since the sounds were made
+    int iVStep = 46;                     // row height of the board: text height of "III" in the board font + 20
+    int iWordsStN = 0;                   // rows in wrdstt
+    wxTextCtrl* InpWrdEDs[3] = {};       // the typing fields on the board
+    int iActInpWN = 0;                   // typing fields in use (0..3)
+    int ActInpWds[3] = {-1, -1, -1};     // tile index typed in each field; -1 = field not in use
+    // The board's gestures.
+    int iGlbActWord = -1;                // tile under the pointer or being dragged; -1 = none
+    int iM_X = 0, iM_Y = 0;              // pointer position of the last mouse event handled
+    bool bM_leftDown = false, bM_rightDown = false;  // button state of the last mouse event handled
+    // The key filter's state.
+    bool bKey_MOD_SHIFT = false;         // Shift is held: moving the mouse drags
+    bool bKey_MOD_CNTRL = false;         // Ctrl already seen down (its auto-repeat does nothing)
+    int iDictionaryShow = 0;             // coming key events the filter lets pass untouched
+    // The record and play timers: length of the sound and the second it started.
+    float fTLen = 1.0f;
+    int iStrtL = 0;
+    int iStrtR = 0;
+    // The Graphs page's view: answer number at the left edge, score at the
+    // bottom edge, percent of the panel height per score unit.
+    float fHorStart = 0.0f;
+    float fLvlPos = 0.0f;
+    float fLvlScale = 1.0f;
+
+    // Seams the tests replace: the whole seconds of the UTC clock the record
+    // and play timers compare, and the question "Show the answer?" (true on Yes).
+    std::function<long long()> soundTimerClock;
+    std::function<bool()> askShowAnswer;
 
 protected:
     void OnCloseDialog(wxCloseEvent& event) override;
@@ -91,58 +145,38 @@ protected:
     void txt0_MouseDClick(wxMouseEvent& event);
 
     // Pieces of the window's life that the learning and sound sources provide.
-    void ChooseTopAndNext();   // iTopItem and iNxtItem afresh
+    void ChooseTopAndNext();   // session.iTopItem and iNxtItem afresh
     void StartWorkers();       // loader, player, recorder
     void StopWorkers();        // ask all three to end and wait for them
-    void PrepareSounds();      // the sounds of iTopItem and iNxtItem, an empty recording
-    void LoadHistory();        // vcAnswPn and the initial view of the Graphs page
+    void PrepareSounds();      // the sounds of the top and the next sentence, an empty recording
+    void LoadHistory();        // session.vcAnswPn and the initial view of the Graphs page
     void StopRepeatLoop();     // end the automatic repeat of the sentence sound
     void ShowRating();         // the rating label at start
+    SoundParams soundParams() const;  // what the loader needs of the settings
 
     // Seams between the learning loop and the sound: the learning side calls
     // them, the sound side implements them (main_sound.cpp).
-    void SwapSoundsOnNext();   // after Next: the prepared sound becomes current, the loader prepares the new next one
+    // After Next (top: the sentence now on top, next: the one chosen to
+    // follow): the prepared sound becomes current, the loader prepares next.
+    void SwapSoundsOnNext(int top, int next);
     void ShowRecordingView();  // the board of a sentence in recording mode (level graphs)
 
 private:
     void stopSoundTimers();                          // ends a timed playback or recording
     void contextToTextBefore(const wxString& line);  // the context, an empty line, line
+    void drawRecordingGraphs(bool sentence, bool recording);  // the recording view's graphs
+    bool recordingViewShown() const;
     // The application's key filter works the learning page's keys.
-    friend int filterLearnPageKeys(wxEvent& event);
+    friend int filterLearnPageKeys(MainDialog* dlg, wxEvent& event);
     void dropTile(int act, int active, int boardW, int boardH);
     int m_shownItem = -1;  // the sentence the board was last set up for
+    bool m_recordingView = false;  // the board shows the recording view
     void makeSurfaces();
     void sizeGrids();
     void makeTypingFields();
     void showEditPage();
     void showAboutPage();
 };
-
-// The one main window; null before it is built and after it is destroyed.
-extern MainDialog* mainDialog;
-// Called first when the main window is destroyed, while every window and the
-// database are still there: the application writes its settings file here.
-extern std::function<void(MainDialog&)> onMainDialogClosing;
-
-extern bool bModulesSetWasChanged;  // modules or settings may have changed since the sounds were made
-extern int iVStep;                  // row height of the board: text height of "III" in the board font + 20
-extern int iWordsStN;               // rows in wrdstt
-extern wxTextCtrl* InpWrdEDs[3];    // the typing fields on the board
-extern int iActInpWN;               // typing fields in use (0..3)
-extern int ActInpWds[3];            // tile index typed in each field; -1 = field not in use
-// The board's gestures (GUI thread only).
-extern int iGlbActWord;             // tile under the pointer or being dragged; -1 = none
-extern int iM_X, iM_Y;              // pointer position of the last mouse event handled
-extern bool bM_leftDown, bM_rightDown;  // button state of the last mouse event handled
-// The key filter's state.
-extern bool bKey_MOD_SHIFT;         // Shift is held: moving the mouse drags
-extern bool bKey_MOD_CNTRL;         // Ctrl already seen down (its auto-repeat does nothing)
-extern int iDictionaryShow;         // coming key events the filter lets pass untouched
-// The Graphs page's view: answer number at the left edge, score at the
-// bottom edge, percent of the panel height per score unit.
-extern float fHorStart;
-extern float fLvlPos;
-extern float fLvlScale;
 
 // "About.htm" with every "__VERSION__" replaced, or "Version:<version>" when
 // the file is missing.

@@ -11,28 +11,19 @@
 #include "text/efunctions.h"
 #include "ui/main.h"
 
-int iGlbActWord = -1;
-int iM_X = 0;
-int iM_Y = 0;
-bool bM_leftDown = false;
-bool bM_rightDown = false;
-bool bKey_MOD_SHIFT = false;
-bool bKey_MOD_CNTRL = false;
-int iDictionaryShow = 0;
-
 namespace {
 
-bool validTile(int k) { return k >= 0 && k < sentence.iWordsN; }
+bool validTile(const ELSentence& s, int k) { return k >= 0 && k < s.iWordsN; }
 
 // The pointer left tile k (or another tile became active): a tile in the pool
 // gets its pool colour back, a tile on a row is snapped onto it.
-void releaseTile(int k, int boardH) {
-    if (!validTile(k)) return;
-    ELWord& t = sentence.aWords[k];
+void releaseTile(ELSentence& s, int k, int boardH, int step) {
+    if (!validTile(s, k)) return;
+    ELWord& t = s.aWords[k];
     if (t.iRow < 0) {
         t.lColour = DarkClw;
     } else {
-        t.adjustVPosition(boardH, iVStep, false);
+        t.adjustVPosition(boardH, step, false);
         t.lColour = DarkCla;
     }
 }
@@ -49,9 +40,14 @@ void MainDialog::ShowSentence() {
     for (int i = 0; i < sentence.iWordsN; ++i)
         if (i != act) sentence.aWords[i].Show(dcWords.get());
     // The active tile last, so that it lies on top.
-    if (validTile(act)) sentence.aWords[act].Show(dcWords.get());
-    for (int k = 0; k < 3; ++k)
-        if (InpWrdEDs[k]) InpWrdEDs[k]->Show(ActInpWds[k] != -1);
+    if (validTile(sentence, act)) sentence.aWords[act].Show(dcWords.get());
+    // A typing box stands where its tile is.
+    for (int k = 0; k < 3; ++k) {
+        if (!InpWrdEDs[k]) continue;
+        const bool used = validTile(sentence, ActInpWds[k]);
+        if (used) InpWrdEDs[k]->Move(sentence.aWords[ActInpWds[k]].iX, sentence.aWords[ActInpWds[k]].iY);
+        InpWrdEDs[k]->Show(used);
+    }
     // The paint handler copies the composed image onto the panel; GTK 3 draws
     // only from paint events.
     pnlWords->Refresh(false);
@@ -60,7 +56,7 @@ void MainDialog::ShowSentence() {
 
 void MainDialog::pnlOnMouseEvents(wxMouseEvent& event) {
     event.Skip();
-    if (bRecording || ActInpWds[0] != -1) return;
+    if (session.bRecording || ActInpWds[0] != -1) return;
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_LEFT_DCLICK) return;
     bool left = event.LeftIsDown();
@@ -77,10 +73,10 @@ void MainDialog::pnlOnMouseEvents(wxMouseEvent& event) {
 }
 
 void MainDialog::TreatMouseEvents(int x, int y, bool leftDown, bool rightDown) {
-    if (bRecording) return;
+    if (session.bRecording) return;
     if (x == iM_X && y == iM_Y && leftDown == bM_leftDown && rightDown == bM_rightDown) return;
     const bool wasLeft = bM_leftDown, wasRight = bM_rightDown;
-    const int act = validTile(iGlbActWord) ? iGlbActWord : -1;
+    const int act = validTile(sentence, iGlbActWord) ? iGlbActWord : -1;
     const wxSize board = pnlWords->GetClientSize();
     bool repaint = false, check = false;
 
@@ -99,7 +95,7 @@ void MainDialog::TreatMouseEvents(int x, int y, bool leftDown, bool rightDown) {
     // 3. Hover change.
     int active = act;
     if (hit != act) {
-        releaseTile(act, board.y);
+        releaseTile(sentence, act, board.y, iVStep);
         if (hit != -1) sentence.aWords[hit].lColour = LightCl;
         active = hit;
         repaint = true;
@@ -178,7 +174,7 @@ void MainDialog::dropTile(int act, int active, int boardW, int boardH) {
 }
 
 void MainDialog::RightButtonPress(bool showAndCheck) {
-    if (!validTile(iGlbActWord) || bRecording) return;
+    if (!validTile(sentence, iGlbActWord) || session.bRecording) return;
     const int a = iGlbActWord;
     ELWord& tile = sentence.aWords[a];
     const int boardW = pnlWords->GetClientSize().x;

@@ -8,18 +8,9 @@
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
 #include "text/message.h"
-#include "text/settings.h"
 #include "ui/main.h"
 
-int iActInpWN = 0;
-int ActInpWds[3] = {-1, -1, -1};
-
 namespace {
-
-std::string column(const DbRow& row, const char* name) {
-    const auto it = row.find(name);
-    return it == row.end() ? std::string() : it->second;
-}
 
 wxString utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
@@ -31,46 +22,47 @@ void MainDialog::ShowTopItem() {
     for (int& tile : ActInpWds) tile = -1;
     iActInpWN = 0;
     iGlbActWord = -1;
+    m_recordingView = false;
     // A check made for another sentence must not let Next record this one.
-    if (iTopItem != m_shownItem) {
-        bDone = false;
+    if (session.iTopItem != m_shownItem) {
+        session.bDone = false;
         btnNextSent->Enable(false);
     }
-    m_shownItem = iTopItem;
+    m_shownItem = session.iTopItem;
 
     // No sentence (or its row has gone since it was chosen): an empty board.
-    if (!loadTopItem()) {
+    if (!loadTopItem(db, session)) {
         sentence.iWordsN = 0;
-        bDone = false;
+        session.bDone = false;
         btnNextSent->Enable(false);
         ShowSentence();
         showMessage(kNoLessonsText, kNoLessonsCaption);
         return;
     }
-    const DbRow& row = vcTopItem.front();
+    const SentenceRow& row = *session.vcTopItem;
 
-    sentence.stringToWords(column(row, "stract").c_str(), dcWords.get(), bByChr);
-    const int typing = std::atoi(column(row, "irng_2").c_str());
-    const float r = static_cast<float>(std::atof(column(row, "rgansw").c_str()));
+    sentence.stringToWords(row.stract.c_str(), dcWords.get(), settings.bByChr);
+    const int typing = row.irng_2;
+    const float r = static_cast<float>(row.rgansw);
     const float t = typing == 8 ? 100.0f : static_cast<float>(typing / 9.0);
-    const float v = static_cast<float>(std::atof(column(row, "rv_rtn").c_str()));
+    const float v = static_cast<float>(row.rv_rtn);
 
     const wxSize board = pnlWords->GetClientSize();
     for (wxTextCtrl* field : InpWrdEDs)
         if (field) field->Hide();
     // The typing record and the word statistics: the recording line and the
     // first answer's word rating need them.
-    sentence.parseTypingSigns(column(row, "strind").c_str());
+    sentence.parseTypingSigns(row.strind.c_str());
     int products[kMaxTiles], indices[kMaxTiles];
     for (int i = 0; i < kMaxTiles; ++i) {
         products[i] = 65535;
         indices[i] = 0;
     }
-    sentence.fillWordsTypingAndStatInfo(products, indices);
+    sentence.fillWordsTypingAndStatInfo(db, products, indices);
 
     bool recordingView = false;
-    if (bRecording) {
-        switch (iRecordingMod) {
+    if (session.bRecording) {
+        switch (settings.iRecordingMod) {
             case 0: recordingView = t > v && r > v; break;  // recording lags behind both
             case 1: recordingView = t >= 100.0f && r >= 100.0f; break;
             case 2: recordingView = true; break;
@@ -80,11 +72,12 @@ void MainDialog::ShowTopItem() {
 
     if (recordingView) {
         contextToTextBefore(sentence.getRecordingLine(v));
+        m_recordingView = true;
         ShowRecordingView();
     } else {
         // An old sentence whose typing is unfinished counts as a normal one.
-        if (bTopIsTheOld && typing >= 9 && typing <= 899) bTopIsTheOld = false;
-        txtBefore->AppendText("\n" + utf8(column(row, "strbef")));
+        if (session.bTopIsTheOld && typing >= 9 && typing <= 899) session.bTopIsTheOld = false;
+        txtBefore->AppendText("\n" + utf8(row.strbef));
         sentence.rearrangeWords(iActInpWN > 0 ? 2 : 1, board.x, board.y, iVStep);
         iGlbActWord = -1;
         ShowSentence();
@@ -95,40 +88,42 @@ void MainDialog::ShowTopItem() {
             }
     }
 
-    if (iShowNextSntc) txtAfter->AppendText("\n" + utf8(column(row, "straft")));
-    bHaveBeenAns = false;
+    if (settings.iShowNextSntc) txtAfter->AppendText("\n" + utf8(row.straft));
+    session.bHaveBeenAns = false;
 }
 
 void MainDialog::DoCheckSentence() {
     // An empty board is never a right answer: there is nothing to record.
-    bDone = iTopItem >= 0 && !vcTopItem.empty() && sentence.iWordsN > 0 && sentence.doCheckSentence();
-    btnNextSent->Enable(bDone);
+    session.bDone = session.iTopItem >= 0 && session.vcTopItem && sentence.iWordsN > 0 && sentence.doCheckSentence();
+    btnNextSent->Enable(session.bDone);
 }
 
 void MainDialog::NextBtnClick() {
-    if (!bDone) return;
-    if (iTopItem < 0 || vcTopItem.empty()) {
-        bDone = false;
+    if (!session.bDone) return;
+    if (session.iTopItem < 0 || !session.vcTopItem) {
+        session.bDone = false;
         btnNextSent->Enable(false);
         return;
     }
-    const NextResult result = recordBoardAnswer(ActInpWds, iActInpWN);
+    // The answer is recorded and the scheduler decides which sentence is on
+    // top now and which follows; the sounds follow the ids it returns.
+    const NextResult result = recordBoardAnswer(db, settings, session, sentence, ActInpWds, iActInpWN);
     stInfo->SetLabel(wxString::FromUTF8(result.label));
     btnNextSent->Enable(false);
     // No typing field keeps the focus.
     btnGoToSite->SetFocus();
-    SwapSoundsOnNext();
+    SwapSoundsOnNext(result.top, result.next);
     ShowTopItem();
 }
 
 void MainDialog::BtnNextSentClick(wxCommandEvent& event) { NextBtnClick(); }
 
 void MainDialog::LoadHistory() {
-    dbDeals.getAnswers(&vcAnswPn);
-    fHorStart = static_cast<float>(vcAnswPn.size()) - 2000.0f;
-    fLvlPos = dbDeals.getFloat("SELECT min(glrang) FROM answcn;", "min(glrang)") - 5.0f;
+    db.getAnswers(&session.vcAnswPn);
+    fHorStart = static_cast<float>(session.vcAnswPn.size()) - 2000.0f;
+    fLvlPos = db.getFloat("SELECT min(glrang) FROM answcn;", "min(glrang)") - 5.0f;
     if (fLvlPos < 0.0f) fLvlPos = 0.0f;
-    const float top = dbDeals.getFloat("SELECT max(glrang) FROM answcn;", "max(glrang)") + 5.0f;
+    const float top = db.getFloat("SELECT max(glrang) FROM answcn;", "max(glrang)") + 5.0f;
     // Scores are never negative, so the span is at least 5; a hand-edited
     // table must not make it 0.
     if (top - fLvlPos > 0.0f) fLvlScale = 100.0f / (top - fLvlPos);

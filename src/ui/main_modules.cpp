@@ -17,11 +17,11 @@ void MainDialog::onAddMdlAddEvent(wxCommandEvent&) {
 }
 
 int MainDialog::addModuleFrom(const std::string& path) {
-    const int result = importModuleFile(path);
+    const int result = importModuleFile(db, path, settings.iMaxTimesPzzl);
     if (result != kAddOk) return result;
     grdMdlsList->AppendRows(1);
     grdMdlsList->ForceRefresh();
-    iItemN = dbDeals.getInt("SELECT count(*) FROM items2;", "count(*)");
-    if (grdList->GetNumberRows() < iItemN) grdList->AppendRows(iItemN - grdList->GetNumberRows());
+    session.iItemN = db.getInt("SELECT count(*) FROM items2;", "count(*)");
+    if (grdList->GetNumberRows() < session.iItemN) grdList->AppendRows(session.iItemN - grdList->GetNumberRows());
     return result;
 }

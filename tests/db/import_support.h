@@ -46,20 +46,49 @@ inline std::string dump(sqlite3* db) {
     return s;
 }
 
+// A second connection to a study database file, for reading what was stored
+// without the access layer.
+class RawDb {
+public:
+    RawDb() = default;
+    ~RawDb() { close(); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+    bool open(const std::string& file) {
+        close();
+        return sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    }
+    void close() {
+        if (m_db) sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
 class ImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(dir.path() / "Data");
         ASSERT_TRUE(db.openDB(dir.file("LX_01.db")));
+        ASSERT_TRUE(raw.open(dir.file("LX_01.db")));
     }
-    void TearDown() override { db.closeDB(); }
+    void TearDown() override {
+        raw.close();
+        db.closeDB();
+    }
     std::string data(const std::string& name) const { return dir.file("Data/" + name); }
-    std::vector<std::map<std::string, std::string>> rows(const std::string& sql) { return rawRows(db.handle(), sql); }
+    // The import with the default puzzle maximum for the schema upgrade.
+    int addItems(const std::string& file) { return db.AddItems(file, 7); }
+    std::vector<std::map<std::string, std::string>> rows(const std::string& sql) { return rawRows(raw.handle(), sql); }
     std::vector<std::map<std::string, std::string>> items() { return rows("SELECT * FROM items2 ORDER BY ididnt;"); }
 
     ScratchDir dir{"lx-import"};
     ChangeDir cd{dir.path()};
     DbDeals db;
+    RawDb raw;
     MessageRecorder messages;
 };
 

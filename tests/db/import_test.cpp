@@ -46,7 +46,7 @@ TEST_F(ImportTest, WritesTheSoundsRowAndOneItemsRowPerSentence) {
     fx::writeModule(data(""), m);
 
     const time_t before = std::time(nullptr);
-    ASSERT_EQ(db.AddItems("Lesson1.txt"), kAddOk);
+    ASSERT_EQ(addItems("Lesson1.txt"), kAddOk);
     const time_t after = std::time(nullptr);
     EXPECT_TRUE(messages.entries.empty());
 
@@ -107,9 +107,9 @@ TEST_F(ImportTest, WritesTheSoundsRowAndOneItemsRowPerSentence) {
 TEST_F(ImportTest, NextModuleComesFirstInTheQueueAndKeepsTheChosenLetterCase) {
     fx::writeModule(data(""), {"first", "A.\nB.\n", fx::posBytes({sentence(1, 2), sentence(3, 4)})});
     fx::writeModule(data(""), {"Second", "C.\n", fx::posBytes({sentence(5, 6)})});
-    ASSERT_EQ(db.AddItems("first.txt"), kAddOk);
+    ASSERT_EQ(addItems("first.txt"), kAddOk);
     db.exec("UPDATE items2 SET iplace=iplace+100 WHERE stract='A.';");  // the smallest is now -11 (B.)
-    ASSERT_EQ(db.AddItems("/some/where/else/Second.txt"), kAddOk);
+    ASSERT_EQ(addItems("/some/where/else/Second.txt"), kAddOk);
     auto r = rows("SELECT i.iplace, s.sfname FROM items2 i JOIN sounds s ON s.ididnt=i.isound WHERE i.stract='C.';");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]["iplace"], "-21");
@@ -119,7 +119,7 @@ TEST_F(ImportTest, NextModuleComesFirstInTheQueueAndKeepsTheChosenLetterCase) {
 // Bad input: the result, the message, and a database that did not change.
 TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
     fx::writeModule(data(""), {"Lesson10", "Old.\n", fx::posBytes({sentence(1, 2)})});
-    ASSERT_EQ(db.AddItems("Lesson10.txt"), kAddOk);
+    ASSERT_EQ(addItems("Lesson10.txt"), kAddOk);
     const std::string missing = "There is no needed files: \nData/lesson1.mp3\nor\nData/lesson1.pos";
     struct Case {
         const char* what;
@@ -169,9 +169,9 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
         // A duplicate is told before anything else; the other cases need the old module gone.
         if (c.result != kAddDuplicate) db.exec("UPDATE sounds SET sfname='Older.mp3';");
         else db.exec("UPDATE sounds SET sfname='Lesson10.mp3';");
-        const std::string before = dump(db.handle());
+        const std::string before = dump(raw.handle());
         messages.entries.clear();
-        EXPECT_EQ(db.AddItems("lesson1.txt"), c.result);
+        EXPECT_EQ(addItems("lesson1.txt"), c.result);
         if (c.message.empty()) {
             EXPECT_TRUE(messages.entries.empty());
         } else {
@@ -179,7 +179,7 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
             EXPECT_EQ(messages.entries[0].text, c.message);
             EXPECT_EQ(messages.entries[0].caption, "Ooops....");
         }
-        EXPECT_EQ(dump(db.handle()), before);
+        EXPECT_EQ(dump(raw.handle()), before);
     }
 }
 
@@ -218,7 +218,7 @@ TEST_F(ImportTest, PosRecordsAreBoundByNTheTextTheRecordAreaAndTheFileLength) {
         SCOPED_TRACE(c.what);
         const std::string base = "pos" + std::to_string(module++);
         fx::writeModule(data(""), {base, lines(c.textLines), c.pos});
-        ASSERT_EQ(db.AddItems(base + ".txt"), kAddOk);
+        ASSERT_EQ(addItems(base + ".txt"), kAddOk);
         auto r = rows("SELECT i.* FROM items2 i JOIN sounds s ON s.ididnt=i.isound WHERE s.sfname='" + base +
                       ".mp3' ORDER BY i.ididnt;");
         ASSERT_EQ(static_cast<int>(r.size()), c.rows);
@@ -263,7 +263,7 @@ TEST_F(ImportTest, TextsAreStoredInOneFormWhateverTheFileLooksLike) {
         SCOPED_TRACE(c.what);
         const std::string base = "txt" + std::to_string(module++);
         fx::writeModule(data(""), {base, c.text, fx::posBytes({sentence(1, 2), sentence(3, 4)}), c.translations});
-        ASSERT_EQ(db.AddItems(base + ".txt"), kAddOk);
+        ASSERT_EQ(addItems(base + ".txt"), kAddOk);
         auto r = rows("SELECT i.* FROM items2 i JOIN sounds s ON s.ididnt=i.isound WHERE s.sfname='" + base +
                       ".mp3' ORDER BY i.ididnt;");
         ASSERT_EQ(r.size(), 2u);
@@ -290,7 +290,7 @@ TEST_F(ImportTest, TextsAreStoredInOneFormWhateverTheFileLooksLike) {
 TEST_F(ImportTest, AFailingSentenceIsReportedAndTheOthersGoIn) {
     db.exec("CREATE TRIGGER refuse BEFORE INSERT ON items2 WHEN NEW.stract='Bad.' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     fx::writeModule(data(""), {"m1", "Good.\nBad.\nAlso good.\n", fx::posBytes({sentence(1, 2), sentence(3, 4), sentence(5, 6)})});
-    EXPECT_EQ(db.AddItems("m1.txt"), kAddOk);
+    EXPECT_EQ(addItems("m1.txt"), kAddOk);
     ASSERT_EQ(messages.entries.size(), 1u);
     EXPECT_EQ(messages.entries[0].caption, "sqlite exec error:");
     EXPECT_EQ(messages.entries[0].text, "refused");
@@ -303,9 +303,9 @@ TEST_F(ImportTest, AFailingSentenceIsReportedAndTheOthersGoIn) {
 TEST_F(ImportTest, AModuleTheDatabaseRefusesLeavesNothingBehind) {
     db.exec("CREATE TRIGGER refuse BEFORE INSERT ON sounds BEGIN SELECT RAISE(ABORT, 'full'); END;");
     fx::writeModule(data(""), {"m1", "Good.\n", fx::posBytes({sentence(1, 2)})});
-    const std::string before = dump(db.handle());
-    EXPECT_EQ(db.AddItems("m1.txt"), kAddDbError);
-    EXPECT_EQ(dump(db.handle()), before);
+    const std::string before = dump(raw.handle());
+    EXPECT_EQ(addItems("m1.txt"), kAddDbError);
+    EXPECT_EQ(dump(raw.handle()), before);
     ASSERT_FALSE(messages.entries.empty());
     EXPECT_EQ(messages.entries[0].text, "full");
 }
@@ -320,21 +320,21 @@ TEST_F(ImportTest, AnInterruptedImportLeavesNoHalfModule) {
         text += "Sentence " + std::to_string(i) + ".\n";
     }
     fx::writeModule(data(""), {"m1", text, fx::posBytes(recs)});
-    const std::string before = dump(db.handle());
+    const std::string before = dump(raw.handle());
     EXPECT_EXIT(
         {
             setProgressHandler([](const std::string&, int done, int) {
                 if (done == 25) _exit(9);
             });
-            db.AddItems("m1.txt");
+            addItems("m1.txt");
             _exit(0);
         },
         ::testing::ExitedWithCode(9), "");
     db.closeDB();
     ASSERT_TRUE(db.openDB(dir.file("LX_01.db")));
-    EXPECT_EQ(dump(db.handle()), before);
+    EXPECT_EQ(dump(raw.handle()), before);
     // The same module then imports whole.
-    EXPECT_EQ(db.AddItems("m1.txt"), kAddOk);
+    EXPECT_EQ(addItems("m1.txt"), kAddOk);
     EXPECT_EQ(items().size(), 50u);
 }
 
@@ -344,7 +344,7 @@ TEST_F(ImportTest, ProgressIsReportedPerLineAndHiddenAtTheEnd) {
     auto oldProgress = setProgressHandler([&](const std::string& l, int d, int t) { seen.emplace_back(l, d, t); });
     setHideProgressHandler([&] { ++hidden; });
     fx::writeModule(data(""), {"m1", "A.\nB.\nC.\n", fx::posBytes({sentence(1, 2), noSentence(), sentence(3, 4)})});
-    EXPECT_EQ(db.AddItems("m1.txt"), kAddOk);
+    EXPECT_EQ(addItems("m1.txt"), kAddOk);
     setProgressHandler(oldProgress);
     setHideProgressHandler(nullptr);
     const std::vector<std::tuple<std::string, int, int>> want = {
@@ -358,19 +358,20 @@ TEST_F(ImportTest, ProgressIsReportedPerLineAndHiddenAtTheEnd) {
 TEST_F(ImportTest, AnOldDatabaseIsUpgradedBeforeTheImport) {
     db.closeDB();
     fs::remove(dir.file("LX_01.db"));
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.file("LX_01.db").c_str(), &raw), SQLITE_OK);
-    sqlite3_exec(raw,
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("LX_01.db").c_str(), &old), SQLITE_OK);
+    sqlite3_exec(old,
                  "CREATE TABLE items2 (ididnt integer primary key autoincrement, isound integer, isndbg integer, "
                  "isndfn integer, isigns integer, irange integer, irng_2 integer, iaansw integer, igansw integer, "
                  "dtansw datetime, dtansn datetime, iplace integer, isntbf integer, isntaf integer, strbef text, "
                  "stract text, straft text, strtrn text, strind text, ipicnm integer, ipic_1 integer, ipic_2 integer, "
                  "ipic_3 integer, ipic_4 integer, ipic_5 integer);",
                  nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    sqlite3_close(old);
     ASSERT_TRUE(db.openDB(dir.file("LX_01.db")));
+    ASSERT_TRUE(raw.open(dir.file("LX_01.db")));
     fx::writeModule(data(""), {"m1", "A.\n", fx::posBytes({sentence(1, 2)})});
-    EXPECT_EQ(db.AddItems("m1.txt"), kAddOk);
+    EXPECT_EQ(addItems("m1.txt"), kAddOk);
     EXPECT_TRUE(messages.entries.empty());
     auto r = items();
     ASSERT_EQ(r.size(), 1u);

@@ -66,7 +66,7 @@ TEST_F(ImportTest, TheModuleMakerMakesAModuleTheImportTakes) {
     // The first sentence starts after the lead-in and lame's delays.
     EXPECT_NEAR(le32(pos, 8), (0.5 * 44100 + fx::kMp3Delay) / 4, 2);
 
-    ASSERT_EQ(db.AddItems("rain.txt"), kAddOk);
+    ASSERT_EQ(db.AddItems("rain.txt", 7), kAddOk);
     auto r = items();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0]["stract"], "It#*#s raining.");

@@ -33,7 +33,7 @@ double rms(const fx::Pcm& pcm, long from, long to) {
 TEST_F(ImportTest, TheSampleModuleImportsWhole) {
     for (const char* ext : {".txt", ".mp3", ".pos", ".txr", ".ims"})
         fs::copy_file(kAssets / (std::string("Everyday") + ext), data(std::string("Everyday") + ext));
-    ASSERT_EQ(db.AddItems("Everyday.txt"), kAddOk);
+    ASSERT_EQ(db.AddItems("Everyday.txt", 7), kAddOk);
     EXPECT_TRUE(messages.entries.empty());
     auto r = items();
     ASSERT_EQ(r.size(), 20u);

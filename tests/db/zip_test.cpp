@@ -29,11 +29,14 @@ protected:
     void SetUp() override {
         fs::create_directory(dir.path() / "Data");
         ASSERT_TRUE(dbDeals.openDB(dir.file("LX_01.db")));
+        ASSERT_TRUE(raw.open(dir.file("LX_01.db")));
     }
-    void TearDown() override { dbDeals.closeDB(); }
-    std::vector<std::map<std::string, std::string>> rows(const std::string& sql) {
-        return rawRows(dbDeals.handle(), sql);
+    void TearDown() override {
+        raw.close();
+        dbDeals.closeDB();
     }
+    std::vector<std::map<std::string, std::string>> rows(const std::string& sql) { return rawRows(raw.handle(), sql); }
+    int importModuleFile(const std::string& path) { return ::importModuleFile(dbDeals, path, 7); }
     // Files in a folder, without the zip unpacker's temporary ones.
     static std::vector<std::string> listing(const fs::path& p) {
         std::vector<std::string> v;
@@ -44,6 +47,8 @@ protected:
 
     ScratchDir dir{"lx-addfile"};
     ChangeDir cd{dir.path()};
+    DbDeals dbDeals;
+    RawDb raw;
     MessageRecorder messages;
 };
 
@@ -80,7 +85,7 @@ TEST_F(AddFileTest, ATextFileIsImportedFromTheModuleFolder) {
 TEST_F(AddFileTest, AnyOtherFileIsAskedAboutAndNothingHappens) {
     for (auto& it : moduleItems("notes")) writeFile(dir.file("Data/" + it.name), it.data);
     writeFile(dir.file("Data/notes.doc"), "not a module");
-    const std::string before = dump(dbDeals.handle());
+    const std::string before = dump(raw.handle());
     for (const std::string name : {"Data/notes.doc", "Data/notes.TXT", "Data/notes"}) {
         messages.entries.clear();
         EXPECT_EQ(importModuleFile(name), kImportUnknownFile);
@@ -88,15 +93,15 @@ TEST_F(AddFileTest, AnyOtherFileIsAskedAboutAndNothingHappens) {
         EXPECT_EQ(messages.entries[0].text, name + " - what is this ?");
         EXPECT_EQ(messages.entries[0].caption, "Ooops....");
     }
-    EXPECT_EQ(dump(dbDeals.handle()), before);
+    EXPECT_EQ(dump(raw.handle()), before);
 }
 
 TEST_F(AddFileTest, AFileThatIsNoZipArchiveImportsNothing) {
     writeFile(dir.file("bad.zip"), "PK\x03\x04 this is not really an archive");
     EXPECT_FALSE(extractModuleZip(dir.file("bad.zip"), "Data").opened);
-    const std::string before = dump(dbDeals.handle());
+    const std::string before = dump(raw.handle());
     EXPECT_EQ(importModuleFile(dir.file("bad.zip")), kAddMissingFiles);
-    EXPECT_EQ(dump(dbDeals.handle()), before);
+    EXPECT_EQ(dump(raw.handle()), before);
     EXPECT_TRUE(listing(dir.path() / "Data").empty());
 }
 

@@ -175,7 +175,7 @@ TEST_F(Choose, TopAndNextAndTheNoLessonsCase) {
     EXPECT_EQ(iTopItem, a);
     EXPECT_EQ(iNxtItem, -1) << "the only sentence is excluded from the next choice";
     ASSERT_TRUE(loadTopItem());
-    EXPECT_EQ(vcTopItem.front()["stract"], "The cat sat.");
+    EXPECT_EQ(vcTopItem->stract, "The cat sat.");
 
     const int b = add({});
     EXPECT_TRUE(chooseTopAndNext());
@@ -184,7 +184,7 @@ TEST_F(Choose, TopAndNextAndTheNoLessonsCase) {
 
     dbDeals.exec("DELETE FROM items2 WHERE ididnt=?;", nullptr, {(long long)a});
     EXPECT_FALSE(loadTopItem()) << "a row gone since the choice reads as nothing to show";
-    EXPECT_TRUE(vcTopItem.empty());
+    EXPECT_FALSE(vcTopItem.has_value());
 }
 
 TEST_F(Choose, OldSentenceEveryEighthCall) {

@@ -18,9 +18,9 @@ struct Lcg {
     }
 };
 
-std::string dump(const char* sql) {
+std::string dump(DbDeals& db, const char* sql) {
     DbRows rows;
-    dbDeals.exec(sql, &rows);
+    db.exec(sql, &rows);
     std::ostringstream out;
     for (const DbRow& r : rows) {
         for (const auto& [k, v] : r) out << k << '=' << v << ' ';
@@ -43,7 +43,7 @@ protected:
     std::string run(const std::string& file, bool copyOn) {
         dbDeals.closeDB();
         EXPECT_TRUE(dbDeals.openDB(file));
-        schedule_detail::QueueCopy::instance().setEnabled(copyOn);
+        queue.setEnabled(copyOn);
         Lcg g{7};
         const time_t base = kNow - 60 * 86400;
         dbDeals.exec("BEGIN;");
@@ -118,9 +118,9 @@ protected:
                     << cFormat("%.7g", r.perDay) << " left " << cFormat("%.9g", r.daysLeft) << '\n';
         }
         if (copyOn) {
-            EXPECT_TRUE(schedule_detail::QueueCopy::instance().sentences(false)) << "the copy kept up";
+            EXPECT_TRUE(queue.sentences(dbDeals, false)) << "the copy kept up";
         }
-        return results.str() + dump("SELECT * FROM items2 ORDER BY ididnt;") + dump("SELECT * FROM answcn ORDER BY ididnt;");
+        return results.str() + dump(dbDeals, "SELECT * FROM items2 ORDER BY ididnt;") + dump(dbDeals, "SELECT * FROM answcn ORDER BY ididnt;");
     }
 };
 

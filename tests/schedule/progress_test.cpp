@@ -8,7 +8,7 @@ class Progress : public ScheduleDb, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         ScheduleDb::SetUp();
-        schedule_detail::QueueCopy::instance().setEnabled(GetParam());
+        queue.setEnabled(GetParam());
     }
     void answerAt(time_t t) {
         dbDeals.exec("INSERT INTO answcn (glrang, isentn, dtdate, glansn) values ('1.00000', 1, ?, '0.00000');", nullptr,
@@ -39,7 +39,7 @@ TEST_P(Progress, ScoreIsTheMeanOfTheThreeRatings) {
     add({.irng2 = 900, .rgansw = 100.0, .rv = 100.0});
     add({.irng2 = 450, .rgansw = 50.0});
     add({.irng2 = 8});
-    schedule_detail::QueueCopy::instance().sentences(true);
+    queue.sentences(dbDeals, true);
     // S_r = 150, S_t = 1358 (an integer: 1358 / 9 = 150), S_v = 100, N = 3.
     const float n = 3.0f;
     EXPECT_FLOAT_EQ(CountScore(), (150.0f / n) / 3 + (150 / n) / 3 + (100.0f / n) / 3);
@@ -144,16 +144,13 @@ TEST(Trend, LeastSquares) {
 
 class DaysLeft : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vcAnswPn.clear();
-        dGrphA = 1.0;
-        dGrphB = 0.0;
-        bByDate = false;
-    }
-    void TearDown() override {
-        vcAnswPn.clear();
-        bByDate = false;
-    }
+    LearningSession session;
+    std::vector<ELAnswPnt>& vcAnswPn = session.vcAnswPn;
+    double& dGrphA = session.dGrphA;
+    double& dGrphB = session.dGrphB;
+    bool& bByDate = session.bByDate;
+    double CountDaysLeft() { return ::CountDaysLeft(session); }
+
     static ELAnswPnt point(double rating, double day) {
         ELAnswPnt p;
         p.dRating = rating;
@@ -218,6 +215,12 @@ TEST_F(DaysLeft, FortyThousandAndOnePointsUseTheNewest39999) {
 }
 
 TEST(RatingLabel, Texts) {
+    LearningSession session;
+    double& fDayToAimPrev = session.fDayToAimPrev;
+    bool& bByDate = session.bByDate;
+    auto ratingLabelAfterAnswer = [&](float rating, double daysLeft) {
+        return ::ratingLabelAfterAnswer(session, rating, daysLeft);
+    };
     bDebug = false;
     fDayToAimPrev = 12.0;
     EXPECT_EQ(ratingLabelAfterAnswer(43.21234f, 10.04), "43.2123");
@@ -243,8 +246,8 @@ TEST_F(ScheduleDb, ScoreFromRunningSumsMatchesSqlitesSums) {
     dbDeals.exec("BEGIN;");
     for (int i = 0; i < 3000; ++i) add({.irng2 = std::rand() % 901, .rgansw = odd(), .rv = odd()});
     dbDeals.exec("END;");
-    auto& copy = schedule_detail::QueueCopy::instance();
-    ASSERT_TRUE(copy.sentences(true));
+    auto& copy = queue;
+    ASSERT_TRUE(copy.sentences(dbDeals, true));
     auto fromSqlite = [this] {
         DbRows rows;
         dbDeals.exec("SELECT sum(rgansw), sum(irng_2), sum(rv_rtn) FROM items2;", &rows);
@@ -260,7 +263,7 @@ TEST_F(ScheduleDb, ScoreFromRunningSumsMatchesSqlitesSums) {
         else
             dbDeals.exec("UPDATE items2 SET rgansw=?, rv_rtn=?, irng_2=? WHERE ididnt=?;", nullptr,
                          {odd(), odd(), (long long)(std::rand() % 901), id});
-        ASSERT_TRUE(copy.sentences(false));
+        ASSERT_TRUE(copy.sentences(dbDeals, false));
         ASSERT_EQ(CountScore(), fromSqlite()) << "step " << step;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "common/testutil.h"
 #include "db/dbdeals.h"
+#include "puzzle/ELSentence.h"
 #include "schedule/queuecopy.h"
 #include "schedule/schedule.h"
 #include "text/efunctions.h"
@@ -43,33 +44,86 @@ protected:
     ScratchDir dir{"lx-schedule"};
     ChangeDir cd{dir.path()};
     MessageRecorder messages;
+    DbDeals dbDeals;
+    Settings settings;
+    LearningSession session;  // after dbDeals: its queue copy lets go of the connection first
+    ELSentence sentence;      // the sentence on the board
+
+    // The session's and the settings' members under the names the tests use.
+    int& iItemN = session.iItemN;
+    float& fRating = session.fRating;
+    std::vector<ELAnswPnt>& vcAnswPn = session.vcAnswPn;
+    int& iTopItem = session.iTopItem;
+    int& iNxtItem = session.iNxtItem;
+    bool& bTopIsTheOld = session.bTopIsTheOld;
+    bool& bNxtIsTheOld = session.bNxtIsTheOld;
+    int& iOverDo = session.iOverDo;
+    std::optional<SentenceRow>& vcTopItem = session.vcTopItem;
+    bool& bRecording = session.bRecording;
+    bool& bDone = session.bDone;
+    bool& bHaveBeenAns = session.bHaveBeenAns;
+    double& dGrphA = session.dGrphA;
+    double& dGrphB = session.dGrphB;
+    bool& bByDate = session.bByDate;
+    double& fDayToAimPrev = session.fDayToAimPrev;
+    time_t& iNowDT = session.iNowDT;
+    int& inWordsForUp = session.inWordsForUp;
+    wxString* asWordsForUp = session.asWordsForUp;
+    int& iMaxTimesPzzl = settings.iMaxTimesPzzl;
+    int& iMaxWordInput = settings.iMaxWordInput;
+    int& iMaxVoiceRcrd = settings.iMaxVoiceRcrd;
+    int& iWorkWOldSntc = settings.iWorkWOldSntc;
+    int& iRecordingMod = settings.iRecordingMod;
+    schedule_detail::QueueCopy& queue = session.queue;
+
+    // The schedule functions with this fixture's database, settings and session.
+    int getTopItem(int exclude, bool& isOld, time_t now) {
+        const TopChoice c = ::getTopItem(dbDeals, settings, session, exclude, now);
+        isOld = c.isOld;
+        return c.id;
+    }
+    bool chooseTopAndNext(time_t now = std::time(nullptr)) { return ::chooseTopAndNext(dbDeals, settings, session, now); }
+    bool loadTopItem() { return ::loadTopItem(dbDeals, session); }
+    int queueRank(float p) { return ::queueRank(p, session.iItemN); }
+    float CountScore() { return ::CountScore(dbDeals, session); }
+    float answersPerDay(time_t now) { return ::answersPerDay(dbDeals, session, now); }
+    void addHistoryPoint(time_t now, float rating, int itemN, float perDay) {
+        ::addHistoryPoint(dbDeals, session, now, rating, itemN, perDay);
+    }
+    double CountDaysLeft() { return ::CountDaysLeft(session); }
+    std::string ratingLabelAfterAnswer(float rating, double daysLeft) {
+        return ::ratingLabelAfterAnswer(session, rating, daysLeft);
+    }
+    int goNextAfterPuzzle(bool revealed, const SentenceFacts& facts) {
+        return ::goNextAfterPuzzle(dbDeals, settings, session, revealed, facts);
+    }
+    int goNextAfterInput(bool revealed, const SentenceFacts& facts) {
+        return ::goNextAfterInput(dbDeals, settings, session, revealed, facts);
+    }
+    int goNextAfterRecording() { return ::goNextAfterRecording(dbDeals, settings, session); }
+    int goNextAfterPuzzle(bool revealed) { return ::goNextAfterPuzzle(dbDeals, settings, session, sentence, revealed); }
+    int goNextAfterInput(bool revealed, const int* typed, int n) {
+        return ::goNextAfterInput(dbDeals, settings, session, sentence, revealed, typed, n);
+    }
+    NextResult recordNextAnswer(Exercise kind, bool revealed, const SentenceFacts& facts, time_t now) {
+        return ::recordNextAnswer(dbDeals, settings, session, kind, revealed, facts, now);
+    }
+    NextResult recordBoardAnswer(const int* typed, int n, time_t now) {
+        return ::recordBoardAnswer(dbDeals, settings, session, sentence, typed, n, now);
+    }
+    SentenceFacts puzzleFacts(const ELSentence& s) { return ::puzzleFacts(settings, s); }
+    void UpdateSentsRatings() { ::UpdateSentsRatings(dbDeals, settings); }
+    int IncreaseWordInput(const wxString& w) { return ::IncreaseWordInput(session, w); }
+    bool takeWordForUp(wxString& w) { return ::takeWordForUp(session, w); }
+    int raiseTypedWordCounts() { return ::raiseTypedWordCounts(dbDeals, session); }
 
     void SetUp() override {
-        dbDeals.closeDB();
         ASSERT_TRUE(dbDeals.openDB(dir.file("LX_01.db")));
-        iItemN = 0;
-        fRating = 0;
-        vcAnswPn.clear();
-        iTopItem = iNxtItem = -1;
-        bTopIsTheOld = bNxtIsTheOld = false;
-        iOverDo = 0;
-        bRecording = false;
-        bDone = bHaveBeenAns = false;
-        dGrphA = 1.0;
-        dGrphB = 0.0;
-        bByDate = false;
-        fDayToAimPrev = -1.0;
         iNowDT = kNow;
-        iMaxTimesPzzl = 7;
-        iMaxWordInput = 20;
-        iMaxVoiceRcrd = 8;
-        iWorkWOldSntc = 0;
-        iRecordingMod = 0;
         bDebug = false;
         std::srand(1);
     }
     void TearDown() override {
-        schedule_detail::QueueCopy::instance().setEnabled(true);
         dbDeals.closeDB();
         bDebug = false;
         EXPECT_TRUE(messages.entries.empty()) << "first message: " << messages.entries.front().text;

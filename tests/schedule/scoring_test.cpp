@@ -9,10 +9,10 @@ class Scoring : public ScheduleDb, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         ScheduleDb::SetUp();
-        schedule_detail::QueueCopy::instance().setEnabled(GetParam());
+        queue.setEnabled(GetParam());
     }
     // With the copy on, have it in step before the answer as the program does.
-    void prime() { schedule_detail::QueueCopy::instance().sentences(true); }
+    void prime() { queue.sentences(dbDeals, true); }
     int puzzle(int id, bool revealed, const SentenceFacts& f = {}) {
         iTopItem = id;
         prime();

@@ -34,7 +34,7 @@ TEST_F(Words, TypingAnswerWithTheSentenceOnTheBoard) {
     // Tiles: 0 "sat.", 1 "cat", 2 "The"; "cat" is to be typed, typed 3 times.
     sentence.stringToWords("The cat sat.", nullptr, false);
     sentence.parseTypingSigns("0 0 1 3 0 0 ");
-    sentence.fillWordsTypingAndStatInfo(nullptr, nullptr);
+    sentence.fillWordsTypingAndStatInfo(dbDeals, nullptr, nullptr);
     const SentenceFacts before = puzzleFacts(sentence);
     EXPECT_EQ(before.minStatRating, 2);
     EXPECT_FLOAT_EQ(before.typingRating, 675.0f);
@@ -61,7 +61,7 @@ TEST_F(Words, BoardAnswerFollowsTheMode) {
     const int c = add({});
     chooseTopAndNext();
     sentence.stringToWords("The cat sat.", nullptr, false);
-    sentence.fillWordsTypingAndStatInfo(nullptr, nullptr);
+    sentence.fillWordsTypingAndStatInfo(dbDeals, nullptr, nullptr);
     recordBoardAnswer(nullptr, 0, kNow);
     EXPECT_EQ(num(a, "igansw"), 1);
     EXPECT_EQ(num(a, "iv_ord"), 2) << "the puzzle's first answer takes the board's word ratings";
