@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sound/RecordSoundW.h"
 #include "sound/sound.h"
 
 namespace {
@@ -15,6 +16,28 @@ int samplesFor(double n) {
 }
 }  // namespace
 
+void InitializeRecordMemory(unsigned char* SoundR, const SoundImage& current) {
+    double seconds = 0.0;  // a sentence without a sound yet counts as none
+    if (current && current->size() >= kWavHeaderSize) {
+        const WavInfo h = ReadWavHeader(current->data());
+        if (h.channels > 0 && h.sampleRate > 0) {
+            const int frames = (h.dataLength / 2) / h.channels;
+            seconds = static_cast<double>(frames) / h.sampleRate;
+        }
+    }
+    const int n = samplesFor((seconds + 1.0) * 22050);
+    // The announced silence must be silence, also past the first 2 MiB.
+    std::memset(SoundR, 0, std::max(2097152, kWavHeaderSize + 2 * n));
+    WriteWavHeader(SoundR, 1, 22050, 2 * n);
+}
+
+int WriteRecordHeader(unsigned char* SoundR, float x) {
+    const double secs = std::isfinite(x) ? x : 0.0;
+    const int m = samplesFor((secs * 1000 + 200) / 1000 * 11025);
+    WriteWavHeader(SoundR, 1, 11025, 2 * m);
+    return std::min(samplesFor(secs * 11025), m);
+}
+
 void SoundDesk::InitializeRecordMemory() {
     std::lock_guard<std::mutex> lock(m_recordMutex);
     // The learner may move on while a recording still runs: the device must
@@ -23,26 +46,7 @@ void SoundDesk::InitializeRecordMemory() {
     ++m_recordGen;
     m_capture = Capture::None;
     m_recordTouched = false;
-    double seconds = 0.0;  // a sentence without a sound yet counts as none
-    if (m_top.image && m_top.image->size() >= kWavHeaderSize) {
-        const WavInfo h = ReadWavHeader(m_top.image->data());
-        if (h.channels > 0 && h.sampleRate > 0) {
-            const int frames = (h.dataLength / 2) / h.channels;
-            seconds = static_cast<double>(frames) / h.sampleRate;
-        }
-    }
-    const int n = samplesFor((seconds + 1.0) * 22050);
-    unsigned char* SoundR = m_record.get();
-    // The announced silence must be silence, also past the first 2 MiB.
-    std::memset(SoundR, 0, std::max(2097152, kWavHeaderSize + 2 * n));
-    WriteWavHeader(SoundR, 1, 22050, 2 * n);
-}
-
-int SoundDesk::recordHeader(float x) {
-    const double secs = std::isfinite(x) ? x : 0.0;
-    const int m = samplesFor((secs * 1000 + 200) / 1000 * 11025);
-    WriteWavHeader(m_record.get(), 1, 11025, 2 * m);
-    return std::min(samplesFor(secs * 11025), m);
+    ::InitializeRecordMemory(m_record.get(), m_top.image);
 }
 
 bool SoundDesk::StartRecord(float x) {
@@ -50,7 +54,7 @@ bool SoundDesk::StartRecord(float x) {
     m_audio->stopCapture();
     ++m_recordGen;
     m_recordTouched = true;
-    const int captured = recordHeader(x);
+    const int captured = WriteRecordHeader(m_record.get(), x);
     m_capture = Capture::None;
     if (captured <= 0) return false;
     const bool started = m_audio->startCapture(m_record.get() + kWavHeaderSize, static_cast<size_t>(captured));
@@ -67,7 +71,7 @@ void SoundDesk::Record() {
         gen = ++m_recordGen;
         m_recordTouched = true;
         // The provisional header makes this the sentence's length plus 1.5 s.
-        captured = recordHeader(SoundDuration(m_record.get()) + 0.5f);
+        captured = WriteRecordHeader(m_record.get(), SoundDuration(m_record.get()) + 0.5f);
         m_capture = captured > 0 ? Capture::Ordered : Capture::None;
     }
     if (captured <= 0 || !m_thRcrdSound) return;

@@ -21,11 +21,10 @@
 #include "sound/MyPlayer.h"
 #include "sound/PlaySoundThread.h"
 #include "sound/RcrdSoundThread.h"
+#include "sound/RecordSoundW.h"
 #include "sound/SoundGraph.h"
 
 class DbDeals;
-
-constexpr int kSoundRSize = 4194304;  // the recording buffer: 44-byte header + samples
 
 class SoundDesk {
 public:
@@ -106,7 +105,6 @@ private:
         bool ready = false;
     };
     Slot orderSound(DbDeals& db, const SoundParams& params, SoundSlot slot, int id);
-    int recordHeader(float x);  // the final header; the samples to capture
 
     AudioNotices m_notices;
     std::unique_ptr<AudioOut> m_audio;

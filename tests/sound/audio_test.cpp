@@ -23,14 +23,18 @@ protected:
         setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
         setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
-        resetAudioNotices();
+        notices.reset();
         audio = makeSdlAudioOut();
+        audio->setNotices(&notices);
     }
     void TearDown() override {
         if (audio) audio->shutdown();
         audio.reset();
-        resetAudioNotices();
     }
+    // What the sound desk does with the notices, here in the test's hands.
+    void setAudioNoticeHook(std::function<void()> hook) { notices.setHook(std::move(hook)); }
+    bool audioDeviceMissing(AudioDevice d) { return notices.missing(d); }
+    AudioNotice takeAudioNotice() { return notices.take(); }
     template <class F>
     static bool waitFor(F done, std::chrono::milliseconds limit = 5000ms) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -50,6 +54,7 @@ protected:
 
     ScratchDir dir{"lx-sdl"};
     std::string out = dir.file("out.raw"), in = dir.file("in.raw");
+    AudioNotices notices;
     std::unique_ptr<AudioOut> audio;
 };
 

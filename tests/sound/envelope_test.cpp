@@ -7,21 +7,12 @@
 #include <vector>
 
 #include "sound/MyPlayer.h"
-#include "text/settings.h"
 
 namespace {
 
-struct Settings {
-    Settings(float add, int adjust) : oldAdd(fAddSoundTime), oldAdjust(iAdjustSLevel) {
-        fAddSoundTime = add;
-        iAdjustSLevel = adjust;
-    }
-    ~Settings() {
-        fAddSoundTime = oldAdd;
-        iAdjustSLevel = oldAdjust;
-    }
-    float oldAdd;
-    int oldAdjust;
+// The margin and the level setting the envelope is shaped with.
+struct Settings : SoundParams {
+    Settings(float add, int adjust) : SoundParams{add, adjust} {}
 };
 
 std::vector<unsigned char> samples(const std::vector<int>& v) {
@@ -36,7 +27,7 @@ TEST(Envelope, FadesOverOneSecondOfALongerMarginAndKeepsTheCore) {
     Settings s(3.0f, 0);
     const int sr = 1000, ch = 2, N = 5000;  // 5 s: 1 s fade-in, 3 s core, 1 s fade-out
     std::vector<unsigned char> src = samples(std::vector<int>(N * ch, 10000)), dst(src.size(), 0xEE);
-    ShapeSoundLevel(src.data(), dst.data(), N, ch, sr);
+    ShapeSoundLevel(src.data(), dst.data(), N, ch, sr, s);
     const int L = 1000 * ch;
     EXPECT_EQ(at(dst, 0), 0);
     EXPECT_EQ(at(dst, L / 2), 5000);            // gain 0.5
@@ -52,7 +43,7 @@ TEST(Envelope, HalfSecondMarginFadesHalfASecond) {
     Settings s(0.5f, 0);
     const int sr = 1000, ch = 1, N = 3000;
     std::vector<unsigned char> src = samples(std::vector<int>(N, -8000)), dst(src.size());
-    ShapeSoundLevel(src.data(), dst.data(), N, ch, sr);
+    ShapeSoundLevel(src.data(), dst.data(), N, ch, sr, s);
     EXPECT_EQ(at(dst, 250), -4000);
     EXPECT_EQ(at(dst, 499), -7984);  // truncated toward zero
     EXPECT_EQ(at(dst, 500), -8000);
@@ -72,7 +63,7 @@ TEST(Envelope, GainsFollowThePeakAroundEachBoundary) {
         v[i] = i < 1500 ? 8192 * sign : i < 2500 ? 12288 * sign : i < 3500 ? 0 : 24576 * sign;
     }
     std::vector<unsigned char> src = samples(v), dst(src.size());
-    ShapeSoundLevel(src.data(), dst.data(), N, 1, sr);
+    ShapeSoundLevel(src.data(), dst.data(), N, 1, sr, s);
     EXPECT_EQ(at(dst, 0), 0);
     EXPECT_EQ(at(dst, 500), 12288);    // 8192 * 1.5 (halfway from 0 to 3)
     EXPECT_EQ(at(dst, 1000), 24576);   // 8192 * 3
@@ -93,7 +84,7 @@ TEST(Envelope, ShortCoreGetsOneBoundaryInTheMiddle) {
     for (int i = 0; i < N; ++i) v[i] = i < 1300 ? 4096 : 8192;  // window [0,1300) -> 3 (capped)
     v[1700] = 16384;  // the peak of the window [1300,1900) around the boundary -> 1.5
     std::vector<unsigned char> src = samples(v), dst(src.size());
-    ShapeSoundLevel(src.data(), dst.data(), N, 1, sr);
+    ShapeSoundLevel(src.data(), dst.data(), N, 1, sr, s);
     EXPECT_EQ(at(dst, 1000), 12288);  // 4096 * 3
     EXPECT_EQ(at(dst, 1600), 12288);  // 8192 * 1.5
     EXPECT_EQ(at(dst, 1300), 18432);  // 8192 * (3 + (1.5 - 3) * 0.5)
@@ -122,7 +113,7 @@ TEST(Envelope, NeverLeavesTheSpan) {
                     const int guard = 64;
                     std::vector<unsigned char> src(2 * (N * ch + 2 * guard), 0x11), dst(src.size(), 0x77);
                     for (int i = 0; i < N * ch; ++i) SetSampleAt(src.data() + 2 * guard, i, static_cast<int16_t>(9000 - i));
-                    ShapeSoundLevel(src.data() + 2 * guard, dst.data() + 2 * guard, N, ch, 11025);
+                    ShapeSoundLevel(src.data() + 2 * guard, dst.data() + 2 * guard, N, ch, 11025, s);
                     for (int i = 0; i < 2 * guard; ++i) {
                         ASSERT_EQ(dst[i], 0x77);
                         ASSERT_EQ(dst[dst.size() - 1 - i], 0x77);

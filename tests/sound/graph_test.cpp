@@ -25,7 +25,7 @@ TEST(SoundGraph, OneSamplePerColumnDrawsAPolylineFromTheCentre) {
     std::vector<int> s = {30000, -32768, 0, 16000, -16000, 8000, 0, 0, 0, 0, 100};
     std::vector<unsigned char> img = image(2, 10, s);
     const int left = 10, top = 20, width = 12, height = 200;  // centre 120, 100 px per 32868
-    std::vector<SoundGraphLine> lines = SoundGraphLines(img.data(), img.size(), left, top, width, height);
+    std::vector<SoundGraphLine> lines = SoundGraphLines(img.data(), img.size(), img.size(), left, top, width, height);
     ASSERT_EQ(lines.size(), 10u);  // frame 0 is skipped
     EXPECT_EQ(lines[0].x1, left);
     EXPECT_EQ(lines[0].y1, 120);
@@ -48,7 +48,7 @@ TEST(SoundGraph, SeveralSamplesInAColumnDrawItsRange) {
     s[150] = 20000;  // column 1
     s[160] = -10000;
     std::vector<unsigned char> img = image(1, 1000, s);
-    std::vector<SoundGraphLine> lines = SoundGraphLines(img.data(), img.size(), 0, 0, 11, 100);
+    std::vector<SoundGraphLine> lines = SoundGraphLines(img.data(), img.size(), img.size(), 0, 0, 11, 100);
     const double k = 50 / 32868.0;
     // Column 1 is drawn when column 2 begins: up to its highest, down to its lowest.
     auto it = std::find_if(lines.begin(), lines.end(), [](const SoundGraphLine& l) { return l.x1 == l.x2 && l.y1 != l.y2; });
@@ -61,7 +61,7 @@ TEST(SoundGraph, SeveralSamplesInAColumnDrawItsRange) {
 
 TEST(SoundGraph, SilenceIsAStraightLineOverTheSoundsShareOfTheWidth) {
     std::vector<unsigned char> img = image(1, 11025, std::vector<int>(11025 * 2, 0));  // 2 s
-    std::vector<SoundGraphLine> lines = SoundGraphLines(img.data(), img.size(), 5, 5, 990, 240);
+    std::vector<SoundGraphLine> lines = SoundGraphLines(img.data(), img.size(), img.size(), 5, 5, 990, 240);
     ASSERT_FALSE(lines.empty());
     int maxX = 0;
     for (const SoundGraphLine& l : lines) {
@@ -74,23 +74,24 @@ TEST(SoundGraph, SilenceIsAStraightLineOverTheSoundsShareOfTheWidth) {
 
 TEST(SoundGraph, EmptyOrImpossibleImagesDrawNothingOutsideTheBuffer) {
     std::vector<unsigned char> empty = image(1, 11025, {});
-    EXPECT_TRUE(SoundGraphLines(empty.data(), empty.size(), 0, 0, 100, 100).empty());
+    EXPECT_TRUE(SoundGraphLines(empty.data(), empty.size(), empty.size(), 0, 0, 100, 100).empty());
     unsigned char zero[44] = {};
-    EXPECT_TRUE(SoundGraphLines(zero, 44, 0, 0, 100, 100).empty());
-    EXPECT_TRUE(SoundGraphLines(nullptr, 0, 0, 0, 100, 100).empty());
+    EXPECT_TRUE(SoundGraphLines(zero, 44, 44, 0, 0, 100, 100).empty());
+    EXPECT_TRUE(SoundGraphLines(nullptr, 0, 0, 0, 0, 100, 100).empty());
     // A header announcing more than the buffer holds: only what is there is read.
     std::vector<unsigned char> img = image(1, 100, std::vector<int>(50, 1000));
     WriteWavHeader(img.data(), 1, 100, 1 << 30);
-    std::vector<SoundGraphLine> lines = SoundGraphLines(img.data(), img.size(), 0, 0, 1000, 100);
+    std::vector<SoundGraphLine> lines = SoundGraphLines(img.data(), img.size(), img.size(), 0, 0, 1000, 100);
     EXPECT_FALSE(lines.empty());
 }
 
 TEST(SoundGraph, ProvisionalRecordingSpansTheSentencePlusOneSecond) {
     // The empty recording's header at 22050 Hz: 3 s of sentence give 4 s of silence.
-    WriteWavHeader(SoundP0, 1, 11025, 2 * 3 * 11025);
-    pcSoundPiece = SoundP0;
-    InitializeRecordMemory();
-    std::vector<SoundGraphLine> lines = SoundGraphLines(SoundR, kSoundRSize, 0, 0, 820, 100);
+    auto sentence = std::make_shared<std::vector<unsigned char>>(44 + 2 * 3 * 11025);
+    WriteWavHeader(sentence->data(), 1, 11025, 2 * 3 * 11025);
+    std::vector<unsigned char> SoundR(kSoundRSize);
+    InitializeRecordMemory(SoundR.data(), sentence);
+    std::vector<SoundGraphLine> lines = SoundGraphLines(SoundR.data(), kSoundRSize, kSoundRSize, 0, 0, 820, 100);
     int maxX = 0;
     for (const SoundGraphLine& l : lines) maxX = std::max(maxX, l.x2);
     EXPECT_NEAR(maxX, 820 * 4.0 / 4.1, 2.0);

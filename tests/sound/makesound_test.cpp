@@ -10,9 +10,9 @@
 #include "common/testutil.h"
 #include "fixtures/mp3fixture.h"
 #include "mp3ref.h"
+#include "db/dbdeals.h"
 #include "sound/MyPlayer.h"
 #include "text/log.h"
-#include "text/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +21,6 @@ namespace {
 class MakeSoundTest : public testing::Test {
 protected:
     void SetUp() override {
-        oldAdd = fAddSoundTime;
-        oldAdjust = iAdjustSLevel;
         fs::create_directories(dir.path() / "Data");
         mp3fx::Options o;
         o.seconds = 12.0;
@@ -34,9 +32,18 @@ protected:
     }
     void TearDown() override {
         dbDeals.closeDB();
-        fAddSoundTime = oldAdd;
-        iAdjustSLevel = oldAdjust;
         bDebug = false;
+    }
+    // MakeSound into a buffer: 1 and the image at its start, or 0 and the
+    // buffer as it was when no image could be made.
+    int MakeSound(unsigned char* out, int id) {
+        const SoundImage image = ::MakeSound(dbDeals, reader, id, params);
+        if (!image) return 0;
+        EXPECT_GE(image->size(), 44u);
+        EXPECT_EQ(image->size(), 44u + ReadWavHeader(image->data()).dataLength) << "the image holds what it announces";
+        EXPECT_LE(image->size(), static_cast<size_t>(kSoundBufSize));
+        std::memcpy(out, image->data(), std::min<size_t>(image->size(), kSoundBufSize));
+        return 1;
     }
     int addModule(const std::string& name) {
         dbDeals.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, ?);", nullptr, {name});
@@ -63,10 +70,13 @@ protected:
 
     ScratchDir dir{"lx-mks"};
     ChangeDir cd{dir.path()};
+    DbDeals dbDeals;
+    TMyPlayer0802 reader;
+    SoundParams params;
+    float& fAddSoundTime = params.fAddSoundTime;
+    int& iAdjustSLevel = params.iAdjustSLevel;
     mp3fx::Made made;
     int module = 0;
-    float oldAdd = 0;
-    int oldAdjust = 0;
 };
 
 std::vector<unsigned char> target(kSoundBufSize);

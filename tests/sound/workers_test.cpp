@@ -1,47 +1,82 @@
-// The three sound workers and the commands the windows give them.
+// The sound desk and its three workers: the commands the windows give them,
+// the sounds the loader reports back with their sentence ids, and the
+// recording. The suite runs under ThreadSanitizer too (-DLX_SANITIZE=thread).
 #include <gtest/gtest.h>
 
-#include <wx/utils.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "common/testutil.h"
+#include "db/dbdeals.h"
+#include "fixtures/mp3fixture.h"
 #include "sound/sound.h"
-#include "text/settings.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A back end that only notes what it was asked to do.
+// A back end that notes what it was asked to do. Playing reads the whole
+// image, as a device would (a buffer rewritten meanwhile would be a race);
+// a capture writes into the buffer from a thread of its own, as SDL's
+// callback does.
 class FakeAudio : public AudioOut {
 public:
     struct Play {
         const unsigned char* image;
         size_t capacity;
         std::chrono::steady_clock::time_point at;
+        unsigned sum;  // of every byte played
     };
+    ~FakeAudio() override { stopCapture(); }
     bool play(const unsigned char* image, size_t capacity) override {
+        unsigned sum = 0;
+        for (size_t i = 0; i < capacity; ++i) sum += image[i];
         std::lock_guard<std::mutex> l(m);
-        plays.push_back({image, capacity, std::chrono::steady_clock::now()});
+        plays.push_back({image, capacity, std::chrono::steady_clock::now(), sum});
         return true;
     }
     void stop() override { ++stops; }
     bool isPlaying() override { return false; }
     bool startCapture(unsigned char* buffer, size_t samples) override {
-        std::lock_guard<std::mutex> l(m);
-        captures.emplace_back(buffer, samples);
+        std::lock_guard<std::mutex> c(cm);
+        stopCaptureLocked();
+        {
+            std::lock_guard<std::mutex> l(m);
+            captures.emplace_back(buffer, samples);
+        }
+        got = 0;
+        if (writeCaptures) {
+            capturing = true;
+            writer = std::thread([this, buffer, samples] {
+                // 1000 samples a step, each a ramp that tells where it came from.
+                for (size_t at = 0; at < samples && capturing; at += 1000) {
+                    const size_t n = std::min<size_t>(1000, samples - at);
+                    for (size_t i = 0; i < n; ++i) SetSampleAt(buffer, static_cast<long>(at + i), static_cast<int16_t>(at + i));
+                    got = at + n;
+                    std::this_thread::sleep_for(1ms);
+                }
+                capturing = false;
+            });
+        }
         return true;
     }
-    bool isCapturing() override { return false; }
-    size_t capturedSamples() override { return 0; }
-    void stopCapture() override {}
-    void shutdown() override {}
+    bool isCapturing() override { return capturing; }
+    size_t capturedSamples() override { return got; }
+    void stopCapture() override {
+        std::lock_guard<std::mutex> c(cm);
+        stopCaptureLocked();
+    }
+    void stopCaptureLocked() {
+        capturing = false;
+        if (writer.joinable()) writer.join();
+    }
+    void shutdown() override { stopCapture(); }
 
     std::vector<Play> playsNow() {
         std::lock_guard<std::mutex> l(m);
@@ -52,10 +87,14 @@ public:
         return captures;
     }
 
-    std::mutex m;
+    std::mutex m, cm;  // cm: the capture and its writer
     std::vector<Play> plays;
     std::vector<std::pair<unsigned char*, size_t>> captures;
     std::atomic<int> stops{0};
+    bool writeCaptures = false;  // set before the capture starts
+    std::atomic<bool> capturing{false};
+    std::atomic<size_t> got{0};
+    std::thread writer;
 };
 
 template <class F>
@@ -63,261 +102,407 @@ bool waitFor(F done, std::chrono::milliseconds limit = 5000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(2ms);
     }
     return true;
 }
 
-// A mono 11025 Hz image of the given length in SoundP0/SoundP1.
-void sentenceOf(unsigned char* buffer, double seconds) {
+// A mono 11025 Hz image of the given length.
+SoundImage sentenceOf(double seconds) {
     const int n = static_cast<int>(seconds * 11025);
-    WriteWavHeader(buffer, 1, 11025, 2 * n);
-    for (int i = 0; i < n; ++i) SetSampleAt(buffer + 44, i, static_cast<int16_t>(i % 1000));
+    auto image = std::make_shared<std::vector<unsigned char>>(44 + 2 * n);
+    WriteWavHeader(image->data(), 1, 11025, 2 * n);
+    for (int i = 0; i < n; ++i) SetSampleAt(image->data() + 44, i, static_cast<int16_t>(i % 1000));
+    return image;
 }
 
-class Workers : public testing::Test {
-protected:
-    void SetUp() override {
-        oldDelay = iPlayDelay;
-        auto f = std::make_unique<FakeAudio>();
-        fake = f.get();
-        previous = setAudioOut(std::move(f));
-        pcSoundPiece = SoundP0;
-        bDoPlayingLoop = false;
-        iPlayDelay = -1;
+// The loader's reports, taken in on this thread (the test plays the GUI thread).
+class Reports {
+public:
+    SoundDesk::Report report() {
+        return [this](SoundReady r) {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_waiting.push_back(std::move(r));
+        };
     }
-    void TearDown() override {
-        StopSoundWorkers();
-        setAudioOut(std::move(previous));
-        iPlayDelay = oldDelay;
-        bDoPlayingLoop = false;
-        pcSoundPiece = SoundP0;
+    // Hands every report waiting to the desk; the reports seen so far.
+    const std::vector<SoundReady>& deliver(SoundDesk& desk) {
+        std::vector<SoundReady> now;
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            now.swap(m_waiting);
+        }
+        for (SoundReady& r : now) {
+            desk.accept(r);
+            m_seen.push_back(std::move(r));
+        }
+        return m_seen;
     }
-    void start() {
-        StartSoundWorkers([this] { return nextItem.load(); }, [this] { ++idleRounds; });
+    // Delivers until the desk's loader has nothing left to do.
+    bool settle(SoundDesk& desk) {
+        const bool done = waitFor([&] { return desk.loaderBusy() == 0; });
+        deliver(desk);
+        return done;
     }
-    FakeAudio* fake = nullptr;
-    std::unique_ptr<AudioOut> previous;
-    int oldDelay = 0;
-    std::atomic<int> nextItem{-1};
-    std::atomic<int> idleRounds{0};
+
+private:
+    std::mutex m_mutex;
+    std::vector<SoundReady> m_waiting, m_seen;
 };
 
-TEST_F(Workers, PlayerPlaysTheCurrentSentenceOrTheRecordingOnce) {
-    sentenceOf(SoundP1, 1.0);
-    pcSoundPiece = SoundP1;
-    start();
-    SetPlayerFlag(1);
-    ASSERT_TRUE(waitFor([&] { return fake->playsNow().size() == 1; }));
-    EXPECT_EQ(fake->playsNow()[0].image, SoundP1);
-    EXPECT_EQ(fake->playsNow()[0].capacity, static_cast<size_t>(kSoundBufSize));
-    EXPECT_TRUE(waitFor([] { return GetPlayerFlag() == 0; }));
-    SetPlayerFlag(3);
-    ASSERT_TRUE(waitFor([&] { return fake->playsNow().size() == 2; }));
-    EXPECT_EQ(fake->playsNow()[1].image, SoundR);
-    EXPECT_EQ(fake->playsNow()[1].capacity, static_cast<size_t>(kSoundRSize));
+class Desk : public testing::Test {
+protected:
+    void SetUp() override {
+        auto f = std::make_unique<FakeAudio>();
+        fake = f.get();
+        desk = std::make_unique<SoundDesk>(std::move(f));
+    }
+    void start() { desk->StartSoundWorkers(reports.report()); }
+
+    DbDeals noDb;  // sentence -1 (the test tone) is never looked up
+    SoundParams params;
+    FakeAudio* fake = nullptr;
+    Reports reports;
+    std::unique_ptr<SoundDesk> desk;
+};
+
+// ---- the player, given its images directly
+
+class Player : public testing::Test {
+protected:
+    FakeAudio fake;
+};
+
+TEST_F(Player, PlaysTheCurrentSentenceOrTheRecordingOnce) {
+    PlaySoundThread player(fake);
+    const SoundImage sentence = sentenceOf(1.0), recording = sentenceOf(2.0);
+    player.setSentence(7, sentence);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() == 1; }));
+    EXPECT_EQ(fake.playsNow()[0].image, sentence->data());
+    EXPECT_EQ(fake.playsNow()[0].capacity, sentence->size());
+    EXPECT_TRUE(waitFor([&] { return player.pending() == 0; }));
+    player.playRecording(recording);
+    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() == 2; }));
+    EXPECT_EQ(fake.playsNow()[1].image, recording->data());
+    EXPECT_EQ(fake.playsNow()[1].capacity, recording->size());
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(fake->playsNow().size(), 2u);  // without the loop, nothing repeats
+    EXPECT_EQ(fake.playsNow().size(), 2u);  // without the loop, nothing repeats
 }
 
-// The loop repeats the sentence every trunc(D + 0.5) + iPlayDelay whole
-// seconds, only while it is on and the interval is not "Not".
-TEST_F(Workers, RepeatLoopFollowsTheIntervalAndTheSwitch) {
-    sentenceOf(SoundP0, 0.2);  // trunc(0.2 + 0.5) = 0: the next start is due after 1 + 1 s
-    bDoPlayingLoop = true;
-    iPlayDelay = -1;
-    start();
+// The loop repeats the sentence every trunc(D + 0.5) + delay whole seconds,
+// only while it is on and the interval is not "Not".
+TEST_F(Player, RepeatLoopFollowsTheIntervalAndTheSwitch) {
+    PlaySoundThread player(fake);
+    player.setSentence(1, sentenceOf(0.2));  // trunc(0.2 + 0.5) = 0: the next start is due after 1 + 1 s
+    player.setLoop(true, -1);
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(fake->playsNow().empty());  // interval "Not": the loop never plays
-    iPlayDelay = 1;
-    SetPlayerFlag(1);
-    ASSERT_TRUE(waitFor([&] { return fake->playsNow().size() >= 2; }, 4000ms));
-    const auto p = fake->playsNow();
+    EXPECT_TRUE(fake.playsNow().empty());  // interval "Not": the loop never plays
+    player.setLoop(true, 1);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() >= 2; }, 4000ms));
+    const auto p = fake.playsNow();
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(p[1].at - p[0].at).count();
     EXPECT_GT(gap, 900);  // more than a whole second later, by the wall clock in seconds
     EXPECT_LT(gap, 3200);
-    bDoPlayingLoop = false;
-    const size_t count = fake->playsNow().size();
+    player.setLoop(false, 1);
+    ASSERT_TRUE(waitFor([&] { return player.pending() == 0; }));
+    const size_t count = fake.playsNow().size();
     std::this_thread::sleep_for(2300ms);
-    EXPECT_EQ(fake->playsNow().size(), count);
+    EXPECT_EQ(fake.playsNow().size(), count);
 }
 
-TEST_F(Workers, RecorderCapturesTheSentenceLengthAndAMargin) {
-    sentenceOf(SoundP0, 3.0);  // 3 s image including its margins
-    InitializeRecordMemory();
-    WavInfo h = ReadWavHeader(SoundR);
+TEST_F(Player, APlayAskedForBeforeTheSoundIsMadeStartsWhenItComes) {
+    PlaySoundThread player(fake);
+    player.setSentence(3, nullptr);  // still being made
+    player.play();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(fake.playsNow().empty());
+    const SoundImage sound = sentenceOf(0.5);
+    player.setSentence(3, sound);
+    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() == 1; }));
+    EXPECT_EQ(fake.playsNow()[0].image, sound->data());
+    // Asked for one sentence, the play is not for the one after it.
+    player.setSentence(4, nullptr);
+    player.play();
+    player.setSentence(5, sentenceOf(0.5));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(fake.playsNow().size(), 1u);
+}
+
+// ---- the recording buffer
+
+TEST(RecordBuffer, TheEmptyRecordingAndTheRecordingsHeader) {
+    std::vector<unsigned char> SoundR(kSoundRSize, 0x33);
+    InitializeRecordMemory(SoundR.data(), sentenceOf(3.0));  // 3 s image including its margins
+    WavInfo h = ReadWavHeader(SoundR.data());
     EXPECT_EQ(h.sampleRate, 22050);
     EXPECT_EQ(h.channels, 1);
     EXPECT_EQ(h.dataLength, 2 * 4 * 22050);  // silence as long as the sentence plus one second
-    EXPECT_FLOAT_EQ(SoundDuration(SoundR), 4.0f);
-    start();
-    SetRecorderFlag(1);
-    ASSERT_TRUE(waitFor([&] { return fake->capturesNow().size() == 1; }));
-    EXPECT_EQ(fake->capturesNow()[0].first, SoundR + 44);
-    EXPECT_EQ(fake->capturesNow()[0].second, static_cast<size_t>(4.5 * 11025));  // captures 4.5 s
-    h = ReadWavHeader(SoundR);
+    EXPECT_FLOAT_EQ(SoundDuration(SoundR.data()), 4.0f);
+    const int captured = WriteRecordHeader(SoundR.data(), SoundDuration(SoundR.data()) + 0.5f);
+    EXPECT_EQ(captured, static_cast<int>(4.5 * 11025));  // captures 4.5 s
+    h = ReadWavHeader(SoundR.data());
     EXPECT_EQ(h.sampleRate, 11025);
     EXPECT_EQ(h.dataLength, 2 * static_cast<int>((4.5 * 1000 + 200) / 1000 * 11025));  // announces 4.7 s
-    EXPECT_NEAR(SoundDuration(SoundR), 4.7, 0.001);
-    EXPECT_TRUE(waitFor([] { return GetRecorderFlag() == 0; }));
+    EXPECT_NEAR(SoundDuration(SoundR.data()), 4.7, 0.001);
 }
 
-TEST_F(Workers, RecordBufferStaysWithinItsFourMegabytes) {
-    WriteWavHeader(SoundP0, 1, 11025, kSoundBufSize - 44);  // a 380-second sentence
-    std::memset(SoundR, 0x33, kSoundRSize);
-    InitializeRecordMemory();
-    WavInfo h = ReadWavHeader(SoundR);
+TEST(RecordBuffer, StaysWithinItsFourMegabytes) {
+    std::vector<unsigned char> SoundR(kSoundRSize, 0x33);
+    auto longSentence = std::make_shared<std::vector<unsigned char>>(44);
+    WriteWavHeader(longSentence->data(), 1, 11025, kSoundBufSize - 44);  // a 380-second sentence
+    InitializeRecordMemory(SoundR.data(), longSentence);
+    WavInfo h = ReadWavHeader(SoundR.data());
     EXPECT_LE(44 + h.dataLength, kSoundRSize);
-    EXPECT_TRUE(std::all_of(SoundR + 44, SoundR + 44 + h.dataLength, [](unsigned char c) { return c == 0; }));
-    EXPECT_TRUE(StartRecord(SoundDuration(SoundR) + 0.5f));
-    h = ReadWavHeader(SoundR);
+    EXPECT_TRUE(std::all_of(SoundR.begin() + 44, SoundR.begin() + 44 + h.dataLength, [](unsigned char c) { return c == 0; }));
+    const int captured = WriteRecordHeader(SoundR.data(), SoundDuration(SoundR.data()) + 0.5f);
+    h = ReadWavHeader(SoundR.data());
     EXPECT_LE(44 + h.dataLength, kSoundRSize);
-    EXPECT_LE(44 + 2 * fake->capturesNow().back().second, static_cast<size_t>(kSoundRSize));
-    // A buffer that never held a sound: one second of silence.
-    std::memset(SoundP0, 0, 44);
-    InitializeRecordMemory();
-    EXPECT_FLOAT_EQ(SoundDuration(SoundR), 1.0f);
-    for (float x : {0.0f, -3.0f, std::nanf("")}) EXPECT_FALSE(StartRecord(x)) << x;
+    EXPECT_LE(44 + 2 * captured, kSoundRSize);
+    // A sentence that has no sound (yet): one second of silence.
+    InitializeRecordMemory(SoundR.data(), nullptr);
+    EXPECT_FLOAT_EQ(SoundDuration(SoundR.data()), 1.0f);
+    for (float x : {0.0f, -3.0f, std::nanf("")}) EXPECT_EQ(WriteRecordHeader(SoundR.data(), x), 0) << x;
 }
 
-TEST_F(Workers, LoaderPreparesTheBufferItIsToldAndDrainsTheQueue) {
-    std::memset(SoundP0, 0, 64);
-    std::memset(SoundP1, 0, 64);
-    nextItem = -1;  // no sentence: the test tone
+// ---- the desk
+
+TEST_F(Desk, TheLoaderMakesWhatItIsOrderedAndReportsItWithTheSentenceId) {
+    std::vector<SoundReady> got;
+    std::mutex m;
+    LoadSoundThread loader([&](SoundReady r) {
+        std::lock_guard<std::mutex> l(m);
+        got.push_back(std::move(r));
+    });
+    loader.order({11, SoundSlot::Next, -1, std::nullopt, false, params});      // no sentence: the tone
+    loader.order({12, SoundSlot::Top, 42, std::nullopt, true, params});        // a sentence without a sound
+    loader.order({13, SoundSlot::Top, 43, SoundSource{"Data/none.mp3", 0, 11025}, false, params});
+    ASSERT_TRUE(waitFor([&] { return loader.busy() == 0; }));
+    std::lock_guard<std::mutex> l(m);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].ticket, 11u);
+    EXPECT_EQ(got[0].id, -1);
+    EXPECT_EQ(got[0].slot, SoundSlot::Next);
+    ASSERT_TRUE(got[0].image);
+    EXPECT_EQ(ReadWavHeader(got[0].image->data()).dataLength, 110250);
+    EXPECT_EQ(got[1].id, 42);
+    EXPECT_FALSE(got[1].image);
+    EXPECT_EQ(got[2].id, 43);
+    EXPECT_FALSE(got[2].image) << "a recording that cannot be read makes no sound";
+}
+
+TEST_F(Desk, NextSentenceSwapsTheSoundsAndOrdersTheOtherOne) {
     start();
-    ASSERT_TRUE(waitFor([&] { return idleRounds.load() >= 2; }));
-    SetLoaderFlag(2);
-    ASSERT_TRUE(waitFor([] { return GetLoaderFlag() == 0; }));
-    {
-        wxMutexLocker lock(m_mtLdSnMutex);  // MakeSound has finished when the mutex is free
-    }
-    EXPECT_EQ(ReadWavHeader(SoundP1).dataLength, 110250);
-    EXPECT_EQ(ReadWavHeader(SoundP0).dataLength, 0);
-    SetLoaderFlag(1);
-    ASSERT_TRUE(waitFor([] { return GetLoaderFlag() == 0; }));
-    {
-        wxMutexLocker lock(m_mtLdSnMutex);
-    }
-    EXPECT_EQ(ReadWavHeader(SoundP0).dataLength, 110250);
-}
+    desk->setPlayDelay(2);
+    desk->PrepareSentenceSounds(noDb, params, -1, -1);
+    EXPECT_FALSE(desk->currentReady());
+    ASSERT_TRUE(reports.settle(*desk));
+    ASSERT_TRUE(desk->current());
+    const SoundImage prepared = desk->prepared();
+    ASSERT_TRUE(prepared);
+    EXPECT_NE(desk->current(), prepared) << "two sounds, one for each sentence";
+    EXPECT_FLOAT_EQ(SoundDuration(desk->recording()), 6.0f);  // the tone plus one second
 
-TEST_F(Workers, NextSentenceSwapsTheBuffersAndOrdersTheOtherOne) {
-    sentenceOf(SoundP0, 2.0);
-    sentenceOf(SoundP1, 3.0);
-    pcSoundPiece = SoundP0;
-    iPlayDelay = 2;
-    bDoPlayingLoop = true;
-    SwapSoundBuffersOnNext(-1);  // workers not running: the orders stay in the flags
-    EXPECT_EQ(pcSoundPiece.load(), SoundP1);
-    EXPECT_EQ(GetLoaderFlag(), 1);  // refill SoundP0
-    EXPECT_EQ(GetPlayerFlag(), 1);  // the loop is on: play the new sentence
+    desk->setLoop(true);
+    desk->SwapSoundBuffersOnNext(noDb, params, -1, -1);
+    EXPECT_EQ(desk->current(), prepared) << "the prepared sound became the current one";
+    EXPECT_FALSE(desk->prepared()) << "the next one is being made";
     EXPECT_EQ(fake->stops.load(), 1);
-    EXPECT_FLOAT_EQ(SoundDuration(SoundR), 4.0f);  // reset for the new current sentence
-    EXPECT_EQ(ReadWavHeader(SoundP1).dataLength, 2 * 3 * 11025);  // the prepared sound is kept
+    EXPECT_FLOAT_EQ(SoundDuration(desk->recording()), 6.0f);  // reset for the new current sentence
+    // The loop is on: the new sentence plays.
+    ASSERT_TRUE(waitFor([&] { return !fake->playsNow().empty(); }));
+    EXPECT_EQ(fake->playsNow().back().image, prepared->data());
+    ASSERT_TRUE(reports.settle(*desk));
+    EXPECT_TRUE(desk->prepared());
 
-    // Moving on again before the loader got to SoundP0: it is prepared now.
-    SetPlayerFlag(0);
-    bDoPlayingLoop = false;
-    SwapSoundBuffersOnNext(-1);
-    EXPECT_EQ(pcSoundPiece.load(), SoundP0);
-    EXPECT_EQ(GetLoaderFlag(), 2);
-    EXPECT_EQ(ReadWavHeader(SoundP0).dataLength, 110250);  // the sentence on top (here the tone)
-    EXPECT_EQ(GetPlayerFlag(), 0);
-    EXPECT_FLOAT_EQ(SoundDuration(SoundR), 6.0f);
+    // Moving on again and again before the loader is done: the current
+    // sound comes when it is made, never an earlier sentence's.
+    desk->setLoop(false);
+    ASSERT_TRUE(waitFor([&] { return desk->playerBusy() == 0; }));
+    const size_t plays = fake->playsNow().size();
+    desk->SwapSoundBuffersOnNext(noDb, params, -1, -1);
+    desk->SwapSoundBuffersOnNext(noDb, params, -1, -1);
+    EXPECT_FALSE(desk->current());
+    ASSERT_TRUE(reports.settle(*desk));
+    ASSERT_TRUE(desk->current());
+    EXPECT_TRUE(desk->prepared());
+    EXPECT_EQ(fake->playsNow().size(), plays) << "the loop is off: nothing plays by itself";
 
-    // Both sounds anew (mode switch): no stale order survives.
-    PrepareSentenceSounds(-1, -1);
-    EXPECT_EQ(pcSoundPiece.load(), SoundP0);
-    EXPECT_EQ(GetLoaderFlag(), 0);
+    // Both sounds anew (mode switch): a report for an order given before is dropped.
+    desk->SwapSoundBuffersOnNext(noDb, params, -1, -1);
+    const SoundImage before = desk->current();
+    desk->PrepareSentenceSounds(noDb, params, -1, -1);
+    ASSERT_TRUE(reports.settle(*desk));
+    EXPECT_NE(desk->current(), before);
+    SoundReady stale{1, SoundSlot::Top, -1, sentenceOf(9.0)};
+    EXPECT_FALSE(desk->accept(stale).has_value());
+    EXPECT_NE(desk->current(), stale.image);
 }
 
-TEST_F(Workers, StopEndsEveryWorker) {
+TEST_F(Desk, TheRecorderCapturesTheRecordingsLength) {
     start();
-    ASSERT_NE(m_thLoadSound, nullptr);
-    ASSERT_NE(m_thPlaySound, nullptr);
-    ASSERT_NE(m_thRcrdSound, nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    StopSoundWorkers();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
-    EXPECT_EQ(m_thLoadSound, nullptr);
-    EXPECT_EQ(m_thPlaySound, nullptr);
-    EXPECT_EQ(m_thRcrdSound, nullptr);
-    EXPECT_EQ(GetLoaderFlag(), 10);
-    start();  // the window may be built again
-    EXPECT_NE(m_thPlaySound, nullptr);
+    desk->PrepareSentenceSounds(noDb, params, -1, -1);
+    ASSERT_TRUE(reports.settle(*desk));
+    EXPECT_FLOAT_EQ(SoundDuration(desk->recording()), 6.0f);
+    desk->Record();
+    ASSERT_TRUE(waitFor([&] { return fake->capturesNow().size() == 1; }));
+    EXPECT_EQ(fake->capturesNow()[0].first, desk->recording() + 44);
+    EXPECT_EQ(fake->capturesNow()[0].second, static_cast<size_t>(6.5 * 11025));
+    EXPECT_NEAR(SoundDuration(desk->recording()), 6.7, 0.001);
+    EXPECT_TRUE(waitFor([&] { return desk->recorderBusy() == 0; }));
+    // Given up before the recorder got to it: the microphone stays closed.
+    desk->Record();
+    desk->InitializeRecordMemory();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(fake->capturesNow().size(), 2u);
+    EXPECT_FLOAT_EQ(SoundDuration(desk->recording()), 6.0f);
+    for (float x : {0.0f, -3.0f, std::nanf("")}) EXPECT_FALSE(desk->StartRecord(x)) << x;
 }
 
-// The workers through SDL's disk driver: what the player plays reaches the
-// driver, and the recorder fills SoundR from the input.
-TEST(WorkersSdl, PlayAndRecordForReal) {
-    ScratchDir dir("lx-wsdl");
-    const std::string out = dir.file("out.raw"), in = dir.file("in.raw");
+TEST_F(Desk, StopEndsEveryWorker) {
+    start();
+    EXPECT_TRUE(desk->workersRunning());
+    const auto t0 = std::chrono::steady_clock::now();
+    desk->StopSoundWorkers();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+    EXPECT_FALSE(desk->workersRunning());
+    start();  // the window may be built again
+    EXPECT_TRUE(desk->workersRunning());
+}
+
+// Next after Next while the player plays and repeats, the loader decodes real
+// sentences and the microphone writes the recording: every image the player
+// or the drawing reads stays as it was made. Run under ThreadSanitizer this is
+// the check that no buffer is shared without order.
+TEST_F(Desk, SwappingOnNextWhileThePlayerPlays) {
+    ScratchDir dir("lx-swap");
+    ChangeDir cd(dir.path());
+    std::filesystem::create_directories(dir.path() / "Data");
+    mp3fx::Options o;
+    o.seconds = 8.0;
+    o.infoFrame = false;
+    mp3fx::Made made;
+    std::string err;
+    ASSERT_TRUE(mp3fx::makeMp3(dir.file("Data/m.mp3"), o, &made, &err)) << err;
+    DbDeals db;
+    ASSERT_TRUE(db.openDB(dir.file("t.db")));
+    db.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, 'm.mp3');");
+    std::vector<int> ids;
+    for (int i = 0; i < 6; ++i) {
+        db.exec("INSERT INTO items2 (isound, isndbg, isndfn, stract) VALUES (1, ?, ?, 'x');", nullptr,
+                {static_cast<long long>(i * 11025), static_cast<long long>(i * 11025 + 8000)});
+        ids.push_back(static_cast<int>(db.lastInsertRowId()));
+    }
+    params.fAddSoundTime = 0.3f;
+    fake->writeCaptures = true;
+    start();
+    desk->setPlayDelay(1);
+    desk->setLoop(true);
+    desk->PrepareSentenceSounds(db, params, ids[0], ids[1]);
+    std::vector<SoundGraphLine> lines;
+    for (int round = 0; round < 40; ++round) {
+        reports.deliver(*desk);
+        const int top = ids[(round + 1) % ids.size()], next = ids[(round + 2) % ids.size()];
+        desk->SwapSoundBuffersOnNext(db, params, top, next);
+        desk->PlayCurrent();
+        if (round % 5 == 0) desk->Record();
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 * 10));
+        reports.deliver(*desk);
+        // What the recording view draws meanwhile, and what "play recording" plays.
+        lines = SoundGraphLines(desk->recording(), kSoundRSize, desk->recordingReadable(), 0, 0, 400, 100);
+        if (round % 4 == 0) desk->PlayRecording();
+        if (desk->current()) lines = SoundGraphLines(desk->current()->data(), desk->current()->size(),
+                                                     desk->current()->size(), 0, 0, 400, 100);
+    }
+    ASSERT_TRUE(reports.settle(*desk));
+    EXPECT_TRUE(desk->current());
+    EXPECT_EQ(desk->currentId(), ids[40 % ids.size()]);
+    // Every report carried the id of the sentence it was made for, with its sound.
+    for (const SoundReady& r : reports.deliver(*desk)) {
+        EXPECT_NE(std::find(ids.begin(), ids.end(), r.id), ids.end()) << r.id;
+        EXPECT_TRUE(r.image) << r.id;
+    }
+    desk->StopSoundWorkers();
+    EXPECT_GT(fake->playsNow().size(), 20u);
+    db.closeDB();
+}
+
+// ---- for real, through SDL's disk driver
+
+class WorkersSdl : public testing::Test {
+protected:
+    void useDisk(const std::string& in, const char* delay) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+        setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", delay, 1);
+    }
+    ScratchDir dir{"lx-wsdl"};
+    std::string out = dir.file("out.raw");
+    DbDeals noDb;
+    Reports reports;
+};
+
+TEST_F(WorkersSdl, PlayAndRecordForReal) {
+    const std::string in = dir.file("in.raw");
     std::string input(2 * 80000, '\0');
     for (int i = 0; i < 80000; ++i)
         SetSampleAt(reinterpret_cast<unsigned char*>(input.data()), i, static_cast<int16_t>((i * 37) % 20000 - 10000));
     writeFile(in, input);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    std::unique_ptr<AudioOut> previous = setAudioOut(makeSdlAudioOut());
-    const int oldDelay = iPlayDelay;
-    iPlayDelay = -1;
-    bDoPlayingLoop = false;
-
-    MakeSoundLocked(SoundP0, -1);  // the 5-second tone
-    pcSoundPiece = SoundP0;
-    InitializeRecordMemory();
-    StartSoundWorkers([] { return -1; });
-    SetPlayerFlag(1);
-    ASSERT_TRUE(waitFor([] { return GetPlayerFlag() == 0; }));
-    ASSERT_TRUE(waitFor([] { return !audioOut().isPlaying(); }));
-    SetRecorderFlag(1);
-    const size_t want = static_cast<size_t>((SoundDuration(SoundR) + 0.5) * 11025);  // 5 + 1 + 0.5 s
-    ASSERT_TRUE(waitFor([&] { return GetRecorderFlag() == 0 && audioOut().capturedSamples() == want; }));
-    StopSoundWorkers();  // closes the devices and the files
-    setAudioOut(std::move(previous));
-    iPlayDelay = oldDelay;
+    useDisk(in, "0");
+    SoundDesk desk;  // SDL2
+    desk.StartSoundWorkers(reports.report());
+    desk.PrepareSentenceSounds(noDb, {}, -1, -1);  // the 5-second tone
+    ASSERT_TRUE(reports.settle(desk));
+    const SoundImage tone = desk.current();
+    ASSERT_TRUE(tone);
+    desk.PlayCurrent();
+    ASSERT_TRUE(waitFor([&] { return desk.playerBusy() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return !desk.audio().isPlaying(); }));
+    desk.Record();
+    const size_t want = static_cast<size_t>((6.0 + 0.5) * 11025);  // 5 + 1 + 0.5 s
+    ASSERT_TRUE(waitFor([&] { return desk.recorderBusy() == 0 && desk.audio().capturedSamples() == want; }));
+    desk.StopSoundWorkers();  // closes the devices and the files
 
     const std::string played = readFile(out);
     const size_t lead = played.find_first_not_of('\0');
     ASSERT_NE(lead, std::string::npos);
     // The tone's first sample is 0: compare from the second one.
     ASSERT_GE(played.size(), lead + 110248);
-    EXPECT_EQ(0, std::memcmp(played.data() + lead, SoundP0 + 46, 110248));
-    EXPECT_EQ(want, static_cast<size_t>(6.5 * 11025));
+    EXPECT_EQ(0, std::memcmp(played.data() + lead, tone->data() + 46, 110248));
     ASSERT_LE(want, 80000u);
-    EXPECT_EQ(0, std::memcmp(SoundR + 44, input.data(), 2 * want));
+    EXPECT_EQ(0, std::memcmp(desk.recording() + 44, input.data(), 2 * want));
     // The 0.2 s the header adds beyond the capture stay silent.
-    const WavInfo h = ReadWavHeader(SoundR);
+    const WavInfo h = ReadWavHeader(desk.recording());
     EXPECT_EQ(h.dataLength, 2 * static_cast<int>((6.5 * 1000 + 200) / 1000 * 11025));
-    EXPECT_TRUE(std::all_of(SoundR + 44 + 2 * want, SoundR + 44 + h.dataLength, [](unsigned char c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(desk.recording() + 44 + 2 * want, desk.recording() + 44 + h.dataLength,
+                            [](unsigned char c) { return c == 0; }));
+    // What "play recording" plays is the recording as it is.
+    const SoundImage copy = desk.recordingImage();
+    ASSERT_EQ(copy->size(), 44u + h.dataLength);
+    EXPECT_EQ(0, std::memcmp(copy->data(), desk.recording(), copy->size()));
 }
 
 // Moving on while a recording runs: the capture ends before the buffer is
 // prepared for the next sentence, and nothing more is written into it.
-TEST(WorkersSdl, ResettingTheRecordBufferEndsARunningCapture) {
-    ScratchDir dir("lx-wsdl2");
+TEST_F(WorkersSdl, ResettingTheRecordBufferEndsARunningCapture) {
     const std::string in = dir.file("in.raw");
     writeFile(in, std::string(2 * 11025 * 5, '\x22'));
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
-    setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "40", 1);  // about real time: the capture takes seconds
-    std::unique_ptr<AudioOut> previous = setAudioOut(makeSdlAudioOut());
-    sentenceOf(SoundP0, 2.0);
-    pcSoundPiece = SoundP0;
-    InitializeRecordMemory();
-    ASSERT_TRUE(StartRecord(3.0f));
-    ASSERT_TRUE(waitFor([] { return audioOut().capturedSamples() > 0; }));
-    EXPECT_TRUE(audioOut().isCapturing());
-    InitializeRecordMemory();
-    EXPECT_FALSE(audioOut().isCapturing());
+    useDisk(in, "40");  // about real time: the capture takes seconds
+    SoundDesk desk;
+    ASSERT_TRUE(desk.StartRecord(3.0f));
+    ASSERT_TRUE(waitFor([&] { return desk.audio().capturedSamples() > 0; }));
+    EXPECT_TRUE(desk.audio().isCapturing());
+    // Only what the microphone has written may be read meanwhile.
+    EXPECT_LE(desk.recordingReadable(), 44 + 2 * desk.audio().capturedSamples() + 2 * 11025);
+    desk.InitializeRecordMemory();
+    EXPECT_FALSE(desk.audio().isCapturing());
+    EXPECT_EQ(desk.recordingReadable(), static_cast<size_t>(kSoundRSize));
     std::this_thread::sleep_for(200ms);
-    const WavInfo h = ReadWavHeader(SoundR);
-    EXPECT_TRUE(std::all_of(SoundR + 44, SoundR + 44 + h.dataLength, [](unsigned char c) { return c == 0; }));
-    audioOut().shutdown();
-    setAudioOut(std::move(previous));
+    const WavInfo h = ReadWavHeader(desk.recording());
+    EXPECT_TRUE(std::all_of(desk.recording() + 44, desk.recording() + 44 + h.dataLength,
+                            [](unsigned char c) { return c == 0; }));
 }
 
 }  // namespace
