@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lx-bench-board";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    sDbFile = (dir / "board.db").string();
-    dbDeals.openDB(sDbFile);
+    Settings settings;
+    DbDeals dbDeals;
+    dbDeals.openDB((dir / "board.db").string());
     dbDeals.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, 'Bench.mp3');");
     std::string text;
     for (int i = 0; i < 100; ++i) text += (i ? " word" : "Word") + std::to_string(i);
@@ -83,8 +84,7 @@ int main(int argc, char** argv) {
         nullptr, {text});
 
     {
-        auto* win = new MainDialog(nullptr);
-        mainDialog = win;
+        auto* win = new MainDialog(nullptr, settings, dbDeals);
         win->Move(0, 0);
         win->Show();
         drain();
@@ -92,11 +92,12 @@ int main(int argc, char** argv) {
         win->ShowTopItem();
         drain();
         // Every tile on a row, as in a puzzle being assembled.
+        const ELSentence& sentence = win->sentence;
         for (int k = 0; k < sentence.iWordsN; ++k) {
-            iGlbActWord = k;
+            win->iGlbActWord = k;
             win->RightButtonPress(false);
         }
-        iGlbActWord = -1;
+        win->iGlbActWord = -1;
         win->ShowSentence();
         drain();
 
@@ -134,7 +135,6 @@ int main(int argc, char** argv) {
         std::printf("  paint events during the %d ShowSentence runs: %ld\n", runs, paints);
         std::printf("  target: repaint <= 4 ms -> %s\n", std::max(steady, dragging) <= 4.0 ? "met" : "NOT met");
         delete win;
-        mainDialog = nullptr;
     }
     dbDeals.closeDB();
     std::filesystem::remove_all(dir);

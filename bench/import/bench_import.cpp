@@ -88,7 +88,7 @@ double import(const std::string& file, int& result) {
     DbDeals db;
     db.openDB(file);
     const auto t0 = Clock::now();
-    result = db.AddItems("bench.txt");
+    result = db.AddItems("bench.txt", 7);
     const double t = ms(Clock::now() - t0);
     db.closeDB();
     return t;

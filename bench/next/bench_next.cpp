@@ -52,11 +52,14 @@ int main(int argc, char** argv) {
         if (++errors <= 5) std::fprintf(stderr, "%s %s\n", caption.c_str(), text.c_str());
     });
 
+    DbDeals dbDeals;
+    Settings settings;
+    LearningSession session;
     int arg = 1;
     const bool statements = argc > arg && std::string(argv[arg]) == "--statements";
     if (statements) {
         ++arg;
-        schedule_detail::QueueCopy::instance().setEnabled(false);
+        session.queue.setEnabled(false);
         std::printf("every question answered by its SQL statement (no queue copy)\n");
     }
     std::filesystem::path scratch;
@@ -76,16 +79,16 @@ int main(int argc, char** argv) {
                     info.modules, info.sentences, info.historyRows, info.words, info.seconds);
     }
 
-    sDbFile = file;
-    if (!ReadData()) {
+    if (!dbDeals.openDB(file)) {
         std::fprintf(stderr, "cannot open %s\n", file.c_str());
         return 1;
     }
-    dbDeals.getAnswers(&vcAnswPn);
-    fDayToAimPrev = CountDaysLeft();
+    ReadData(dbDeals, session);
+    dbDeals.getAnswers(&session.vcAnswPn);
+    session.fDayToAimPrev = CountDaysLeft(session);
     std::srand(1);
     bool chosen = false;
-    const double firstChoice = timeOnce([&] { chosen = chooseTopAndNext(); });
+    const double firstChoice = timeOnce([&] { chosen = chooseTopAndNext(dbDeals, settings, session); });
     if (!chosen) {
         std::fprintf(stderr, "no sentence to learn in %s\n", file.c_str());
         return 1;
@@ -94,9 +97,9 @@ int main(int argc, char** argv) {
     const SentenceFacts facts{450.0f, 3, ""};
     int updateRow = 1;
     auto oneNext = [&](int round) {
-        bDone = true;
+        session.bDone = true;
         // Every seventh answer is given with the answer revealed.
-        recordNextAnswer(Exercise::Puzzle, round % 7 == 6, facts, std::time(nullptr));
+        recordNextAnswer(dbDeals, settings, session, Exercise::Puzzle, round % 7 == 6, facts, std::time(nullptr));
     };
     auto oneUpdate = [&]() {
         dbDeals.exec("UPDATE items2 SET dtedit=? WHERE ididnt=?;", nullptr,
@@ -127,12 +130,12 @@ int main(int argc, char** argv) {
     // Where the time of a Next goes (reads only, outside a transaction).
     std::vector<double> score, perDay, choose;
     for (int i = 0; i < 20; ++i) {
-        score.push_back(timeOnce([] { CountScore(); }));
-        perDay.push_back(timeOnce([] { answersPerDay(std::time(nullptr)); }));
+        score.push_back(timeOnce([&] { CountScore(dbDeals, session); }));
+        perDay.push_back(timeOnce([&] { answersPerDay(dbDeals, session, std::time(nullptr)); }));
         bool old = false;
-        const int keep = iOverDo;
-        choose.push_back(timeOnce([&] { getTopItem(iTopItem, old); }));
-        iOverDo = keep;
+        const int keep = session.iOverDo;
+        choose.push_back(timeOnce([&] { old = getTopItem(dbDeals, settings, session, session.iTopItem, std::time(nullptr)).isOld; }));
+        session.iOverDo = keep;
     }
 
     const double next = median(nexts), update = median(updates);

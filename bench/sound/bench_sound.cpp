@@ -13,13 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "db/dbdeals.h"
 #include "fixtures/mp3fixture.h"
 #include "sound/MyPlayer.h"
-#include "sound/RecordSoundW.h"
-#include "text/settings.h"
+#include "sound/sound.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -66,10 +67,25 @@ size_t decodeSpan(const std::string& path, long long from, long long to, std::ve
     return total;
 }
 
+// Plays nothing: the memory of studying is the sounds', not a device's.
+class SilentAudio : public AudioOut {
+public:
+    bool play(const unsigned char*, size_t) override { return true; }
+    void stop() override {}
+    bool isPlaying() override { return false; }
+    bool startCapture(unsigned char*, size_t) override { return false; }
+    bool isCapturing() override { return false; }
+    size_t capturedSamples() override { return 0; }
+    void stopCapture() override {}
+    void shutdown() override {}
+};
+
 }  // namespace
 
 int main() {
     const long rssStart = statusKb("VmRSS:");
+    double cold = 0;
+    std::vector<double> warmRuns;
     const fs::path cache = LX_BENCH_CACHE;
     fs::create_directories(cache);
     const std::string mp3 = (cache / "hour-128k-44k-stereo.mp3").string();
@@ -94,30 +110,40 @@ int main() {
     fs::create_directories(work / "Data");
     fs::current_path(work);
     fs::create_symlink(mp3, work / "Data" / "hour.mp3");
+    DbDeals dbDeals;
     if (!dbDeals.openDB("bench.db")) return 1;
     dbDeals.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 10001, 'hour.mp3');");
-    auto sentence = [](double from, double to) {
+    auto sentence = [&dbDeals](double from, double to) {
         dbDeals.exec("INSERT INTO items2 (isound, isndbg, isndfn, stract) VALUES (1, ?, ?, 'x');", nullptr,
                      {static_cast<long long>(from * 11025), static_cast<long long>(to * 11025)});
         return static_cast<int>(dbDeals.lastInsertRowId());
     };
-    fAddSoundTime = 3.0f;
-    iAdjustSLevel = 1;
+    const SoundParams params{3.0f, 1};
     const int nearEnd = sentence(3585.0, 3589.0);  // 4 s + 2 × 3 s of margin
 
-    // Cold: the first sentence of the module indexes the file.
-    auto t0 = Clock::now();
-    MakeSound(SoundP0, nearEnd);
-    const double cold = ms(Clock::now() - t0);
-    std::vector<double> warmRuns;
-    for (int i = 0; i < 15; ++i) {
-        t0 = Clock::now();
-        MakeSound(SoundP1, nearEnd);
-        warmRuns.push_back(ms(Clock::now() - t0));
+    // Cold: the first sentence of the module indexes the file. (The sentence's
+    // place is read from the database by the GUI thread, then the loader
+    // makes the sound: both are timed.)
+    {
+        TMyPlayer0802 reader;
+        auto t0 = Clock::now();
+        SoundImage made = MakeSound(dbDeals, reader, nearEnd, params);
+        cold = ms(Clock::now() - t0);
+        if (!made) {
+            std::fprintf(stderr, "no sound made\n");
+            return 1;
+        }
+        for (int i = 0; i < 15; ++i) {
+            t0 = Clock::now();
+            made = MakeSound(dbDeals, reader, nearEnd, params);
+            warmRuns.push_back(ms(Clock::now() - t0));
+        }
     }
     const double warm = median(warmRuns);
+    auto t0 = Clock::now();
 
     // The frames MakeSound decoded, for the references.
+    TMyPlayer0802 MP0802;
     MP0802.sFileName = "Data/hour.mp3";
     MP0802.Open();
     const std::vector<int> ofs = MP0802.piFrameOfs;
@@ -152,14 +178,40 @@ int main() {
     out.clear();
     out.shrink_to_fit();
 
-    // Studying the module: sentences all over it, both buffers, the recording buffer.
-    for (int i = 0; i < 40; ++i) {
-        const double at = 20.0 + i * 88.0;
-        MakeSound(i % 2 ? SoundP1 : SoundP0, sentence(at, at + 2.0 + i % 5));
-        pcSoundPiece = i % 2 ? SoundP1 : SoundP0;
-        InitializeRecordMemory();
+    MP0802.Close();
+    // Studying the module as the window does: the sound desk with its workers,
+    // Next after Next over sentences all over the recording.
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < 41; ++i) {
+            const double at = 20.0 + i * 88.0;
+            ids.push_back(sentence(at, at + 2.0 + i % 5));
+        }
+        std::mutex m;
+        std::vector<SoundReady> ready;
+        SoundDesk desk(std::make_unique<SilentAudio>());
+        desk.StartSoundWorkers([&](SoundReady r) {
+            std::lock_guard<std::mutex> l(m);
+            ready.push_back(std::move(r));
+        });
+        auto settle = [&] {
+            while (desk.loaderBusy() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::lock_guard<std::mutex> l(m);
+            for (const SoundReady& r : ready) desk.accept(r);
+            ready.clear();
+        };
+        desk.PrepareSentenceSounds(dbDeals, params, ids[0], ids[1]);
+        settle();
+        for (size_t i = 1; i + 1 < ids.size(); ++i) {
+            desk.SwapSoundBuffersOnNext(dbDeals, params, ids[i], ids[i + 1]);
+            desk.PlayCurrent();
+            settle();
+        }
+        desk.StopSoundWorkers();
     }
     const long peakKb = statusKb("VmHWM:");
+    // The reference stays what it was when the program held its sounds in
+    // static buffers: three of 8 MiB, the 4 MiB recording and the input block.
     const double staticMb = (3.0 * kSoundBufSize + kSoundRSize + kMp3InputSize) / 1e6;
     const double refMb = staticMb + fileMb;
 
@@ -175,7 +227,7 @@ int main() {
     std::printf("\nPeak memory while studying the module (%d sentences)\n", 41);
     std::printf("  peak resident (VmHWM):        %8.1f MB (resident at start %.1f MB)\n", peakKb * 1.024e-3,
                 rssStart * 1.024e-3);
-    std::printf("  reference: static buffers %.1f MB + file %.1f MB = %.1f MB\n", staticMb, fileMb, refMb);
+    std::printf("  reference: the former static buffers %.1f MB + file %.1f MB = %.1f MB\n", staticMb, fileMb, refMb);
     std::printf("  ratio: %.2f x  (target <= 1.3 x)\n", peakKb * 1.024e-3 / refMb);
 
     dbDeals.closeDB();

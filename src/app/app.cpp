@@ -32,7 +32,7 @@ void installMessageHandlers(MainApp& app) {
 
 bool MainApp::OnInit() {
     // First, so that a signal also ends the "already running" box.
-    installQuitSignals([this] {
+    quitSignals = installQuitSignals([this] {
         // Close the window as the learner would; before it exists, just leave.
         if (mainDialog) mainDialog->Close(true);
         else if (m_splash && !m_splash->IsBeingDeleted()) m_splash->Destroy();
@@ -83,7 +83,7 @@ void MainApp::mainWindowBuilt(MainDialog* dlg) {
 }
 
 int MainApp::OnExit() {
-    uninstallQuitSignals();
+    quitSignals.reset();
     delete m_instance;
     m_instance = nullptr;
     return iInstallModuleResult;

@@ -5,6 +5,7 @@
 #include <wx/weakref.h>
 
 #include "app/settings.h"
+#include "app/signals.h"
 #include "db/dbdeals.h"
 #include "text/settings.h"
 
@@ -30,6 +31,8 @@ public:
     MainDialog* mainDialog = nullptr;        // null before it is built and after it is gone
     wxWeakRef<FrameProgress> prgrFrame;      // the progress window (a child of the main window)
     int iInstallModuleResult = 0;            // result of the -additems import
+
+    QuitSignals quitSignals;  // SIGTERM/SIGINT close the window as the learner would
 
     // The start-up built the main window: the app keeps it in reach (signals,
     // key filter) and writes the settings when it closes.

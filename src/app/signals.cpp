@@ -13,8 +13,9 @@
 
 namespace {
 
+// A signal handler can do no more than set a flag of this type: the one
+// mutable global the program keeps for it.
 volatile sig_atomic_t g_signalled = 0;
-bool g_quit = false;
 
 void onSignal(int) { g_signalled = 1; }
 
@@ -42,6 +43,8 @@ void endModal(wxDialog* d) {
     d->EndModal(wxID_CANCEL);
 }
 
+}  // namespace
+
 class SignalWatcher : public wxTimer {
 public:
     explicit SignalWatcher(std::function<void()> onQuit) : m_onQuit(std::move(onQuit)) {
@@ -52,7 +55,7 @@ public:
     void Notify() override {
         if (!g_signalled) return;
         g_signalled = 0;
-        g_quit = true;
+        quit = true;
         if (!m_tracker.open.empty()) {
             for (wxDialog* d : std::vector<wxDialog*>(m_tracker.open)) endModal(d);
             g_signalled = 1;  // look again once the dialogs have returned
@@ -61,31 +64,22 @@ public:
         if (m_onQuit) wxTheApp->CallAfter(m_onQuit);
     }
 
+    bool quit = false;
+
 private:
     std::function<void()> m_onQuit;
     ModalTracker m_tracker;
 };
 
-}  // namespace
+void destroySignalWatcher(SignalWatcher* watcher) { delete watcher; }
 
-namespace {
-SignalWatcher* g_watcher = nullptr;
+QuitSignals installQuitSignals(std::function<void()> onQuit) {
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    return QuitSignals(new SignalWatcher(std::move(onQuit)));
 }
 
-void installQuitSignals(std::function<void()> onQuit) {
-    if (!g_watcher) {
-        struct sigaction sa {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
-        g_watcher = new SignalWatcher(std::move(onQuit));
-    }
-}
-
-void uninstallQuitSignals() {
-    delete g_watcher;
-    g_watcher = nullptr;
-}
-
-bool quitRequested() { return g_quit; }
+bool quitRequested(const QuitSignals& signals) { return signals && signals->quit; }

@@ -65,9 +65,9 @@ void pause(int ms) {
 void runStartUp(MainApp& app, Implm_welcome& splash) {
     const int sw = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
     const int sh = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-    auto stage = [&splash](const char* text) {
+    auto stage = [&splash, &app](const char* text) {
         splash.ShowStatus(text);
-        return !quitRequested();
+        return !quitRequested(app.quitSignals);
     };
     auto leave = [&splash] {
         splash.Destroy();

@@ -541,8 +541,9 @@ SoundImage makeTestTone() {
 std::optional<SoundSource> findSoundSource(DbDeals& db, int id) {
     SentenceRow row;
     if (id < 0 || !db.readSentence(id, row)) return std::nullopt;
+    if (!row.isound) return std::nullopt;  // names no module
     DbRows rows;
-    db.exec("SELECT sfname FROM sounds WHERE ididnt=?;", &rows, {row.isound ? DbValue(*row.isound) : DbValue(nullptr)});
+    db.exec("SELECT sfname FROM sounds WHERE ididnt=?;", &rows, {*row.isound});
     if (rows.empty()) return std::nullopt;
     const std::string& name = rows.front()["sfname"];
     if (name.empty()) return std::nullopt;

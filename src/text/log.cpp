@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-bool bDebug = false;
+std::atomic<bool> bDebug{false};
 
 void addToLogAlways(const char* text) {
     if (!text) return;

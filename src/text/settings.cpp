@@ -9,7 +9,6 @@ void Settings::clamp() {
     iPlayDelay = std::min(iPlayDelay, kPlayDelayMax);
     // "inf" or "nan" would reach the settings file as an undefined integer.
     if (!std::isfinite(fAddSoundTime)) fAddSoundTime = 0.0f;
-    fAddSoundTime = std::clamp(fAddSoundTime, 0.0f, kAddSoundTimeMax);
     iMaxTimesPzzl = std::clamp(iMaxTimesPzzl, kMaxTimesPzzlLow, kMaxTimesPzzlHigh);
     iMaxWordInput = std::clamp(iMaxWordInput, kMaxWordInputLow, kMaxWordInputHigh);
     iMaxVoiceRcrd = std::clamp(iMaxVoiceRcrd, kMaxVoiceRcrdLow, kMaxVoiceRcrdHigh);

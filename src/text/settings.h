@@ -27,8 +27,9 @@ struct Settings {
     bool bByChr = false;         // -bychr: cut sentences into letters
     std::wstring sSiteVersion;   // newest version the site reported
 
-    // Puts every value into its range (see the limits below); a value already
-    // in range is left exactly as it is.
+    // Puts every value into its range (see the limits below; the added sound
+    // time only has to be a number); a value already in range is left exactly
+    // as it is.
     void clamp();
 };
 
@@ -36,7 +37,6 @@ struct Settings {
 // arithmetic; the Setting page has always held them to these ranges.
 namespace setting_limits {
 constexpr int kPlayDelayMax = 3600;         // s; 0 and below mean "no repeat" (-1)
-constexpr float kAddSoundTimeMax = 10.0f;   // s; below 0 is 0
 constexpr int kMaxTimesPzzlLow = 3, kMaxTimesPzzlHigh = 10;
 constexpr int kMaxWordInputLow = 3, kMaxWordInputHigh = 99;
 constexpr int kMaxVoiceRcrdLow = 3, kMaxVoiceRcrdHigh = 15;

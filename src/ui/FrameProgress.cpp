@@ -1,6 +1,7 @@
 #include "ui/FrameProgress.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/time.h>
@@ -38,13 +39,28 @@ void FrameProgress::ShowProgress(const std::string& label, int done, int total) 
     m_lastShown = now;
     const float percent = total != 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0.0f;
     ShowInfo(cFormat("%s %.2f", label.c_str(), percent).c_str(), percent);
-    Show();
+    if (!m_shown) {
+        // A click held back while the window was last shown comes back with the
+        // window's own map event after it was hidden, and the toolkit then takes
+        // the hidden window for a shown one: hide it once more, then show it.
+        Show(false);
+        Show(true);
+        m_shown = true;
+    }
     Refresh();
     Update();
-    wxYield();
+    repaintOnly();
 }
 
 void FrameProgress::HideProgress() {
     Hide();
-    wxYield();
+    m_shown = false;
+    repaintOnly();
+}
+
+void FrameProgress::repaintOnly() {
+    // Long work often runs inside a database transaction: the learner's
+    // clicks, keys and timers must wait until it is over, so only the
+    // toolkit's own drawing (paint, size, show) is let through here.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
 }

@@ -13,7 +13,9 @@ public:
 
     // Label text and gauge at percent (0..100).
     void ShowInfo(const char* text, float percent);
-    // "<label> <percent>", at most one repaint per 500 ms.
+    // "<label> <percent>", at most one repaint per 500 ms. The window repaints
+    // itself and nothing else: no click or key of the learner is handled
+    // meanwhile (the caller may have a transaction open).
     void ShowProgress(const std::string& label, int done, int total);
     void HideProgress();
 
@@ -21,7 +23,9 @@ public:
     int gaugeValue() const { return m_gauge->GetValue(); }
 
 private:
+    void repaintOnly();
     wxStaticText* m_label;
     wxGauge* m_gauge;
     wxLongLong m_lastShown = 0;
+    bool m_shown = false;  // between ShowProgress and HideProgress
 };

@@ -319,7 +319,6 @@ void MainDialog::GetParameters() {
     s.iDictionary = rbxDictionary->GetSelection();
     s.iWorkWOldSntc = chkWorkWOldSntc->GetValue() ? 1 : 0;
     s.iAdjustSLevel = chkAdjustSLevel->GetValue() ? 1 : 0;
-    s.clamp();
 }
 
 void MainDialog::ChcSndPauseClick(wxCommandEvent& event) {
@@ -330,6 +329,5 @@ void MainDialog::ChcSndPauseClick(wxCommandEvent& event) {
 }
 
 void MainDialog::onRecModeChanged(wxCommandEvent& event) {
-    settings.iRecordingMod = chcRecordingMod->GetSelection();
-    settings.clamp();
+    settings.iRecordingMod = std::clamp(chcRecordingMod->GetSelection(), 0, setting_limits::kRecordingModHigh);
 }

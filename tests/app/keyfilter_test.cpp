@@ -9,25 +9,21 @@
 
 namespace {
 
-// The filter the application installs, hooked into this test program's app.
+// The filter the application installs, hooked into this test program's app,
+// for the window the test has open.
 struct AppKeyFilter : wxEventFilter {
-    AppKeyFilter() { wxEvtHandler::AddFilter(this); }
+    explicit AppKeyFilter(TestWindow*& window) : win(window) { wxEvtHandler::AddFilter(this); }
     ~AppKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return filterLearnPageKeys(event); }
+    int FilterEvent(wxEvent& event) override { return filterLearnPageKeys(win, event); }
+    TestWindow*& win;
 };
 
 class KeyFilterTest : public LearnTest {
 protected:
-    void SetUp() override {
-        LearnTest::SetUp();
-        bKey_MOD_SHIFT = bKey_MOD_CNTRL = false;
-        iDictionaryShow = 0;
-    }
     void TearDown() override {
         sim.KeyUp(WXK_CONTROL);
         sim.KeyUp(WXK_SHIFT);
         pump(10);
-        bRecording = false;
         LearnTest::TearDown();
     }
     // The learning page with the focus inside the window.
@@ -48,10 +44,10 @@ protected:
     void hover(int k) {
         const wxPoint c = centre(k);
         moveTo(c.x, c.y, 25);
-        ASSERT_EQ(iGlbActWord, k);
+        ASSERT_EQ(win->iGlbActWord, k);
     }
 
-    AppKeyFilter filter;
+    AppKeyFilter filter{win};
 };
 
 }  // namespace
@@ -65,36 +61,36 @@ TEST_F(KeyFilterTest, CtrlSendsTheHoveredTileToTheEndOncePerPress) {
     const int one = poolTile("one"), two = poolTile("two");
     hover(one);
     press(WXK_CONTROL);
-    EXPECT_EQ(sentence.aWords[one].iX, 25);
-    EXPECT_EQ(sentence.aWords[one].iY, 4);
-    EXPECT_EQ(sentence.aWords[one].iRow, 0);
-    EXPECT_TRUE(bKey_MOD_CNTRL);
+    EXPECT_EQ(win->sentence.aWords[one].iX, 25);
+    EXPECT_EQ(win->sentence.aWords[one].iY, 4);
+    EXPECT_EQ(win->sentence.aWords[one].iRow, 0);
+    EXPECT_TRUE(win->bKey_MOD_CNTRL);
 
     // Held down (the key's auto-repeat) over another tile: nothing more.
     hover(two);
     press(WXK_CONTROL);
     press(WXK_CONTROL);
-    EXPECT_EQ(sentence.aWords[two].iRow, -1);
+    EXPECT_EQ(win->sentence.aWords[two].iRow, -1);
     release(WXK_CONTROL);
-    EXPECT_FALSE(bKey_MOD_CNTRL);
+    EXPECT_FALSE(win->bKey_MOD_CNTRL);
     // A fresh press: 15 pixels after the first tile.
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_EQ(sentence.aWords[two].iRow, 0);
-    EXPECT_EQ(sentence.aWords[two].iX, 25 + sentence.aWords[one].iW + 15);
+    EXPECT_EQ(win->sentence.aWords[two].iRow, 0);
+    EXPECT_EQ(win->sentence.aWords[two].iX, 25 + win->sentence.aWords[one].iW + 15);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
 
     // The last tile makes the line right; the next Ctrl moves on.
     hover(poolTile("three"));
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_TRUE(bDone);
+    EXPECT_TRUE(win->session.bDone);
     EXPECT_TRUE(win->btnNextSent->IsEnabled());
     press(WXK_CONTROL);
     release(WXK_CONTROL);
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 1);
     EXPECT_EQ(countOf("SELECT count(*) FROM items2 WHERE iaansw=1;"), 1);
-    EXPECT_EQ(sentence.sCheckLine, "FOUR FIVE ");
+    EXPECT_EQ(win->sentence.sCheckLine, "FOUR FIVE ");
 }
 
 TEST_F(KeyFilterTest, ShiftDragsWithoutTheButtonAndAnyKeyReleaseDrops) {
@@ -104,27 +100,27 @@ TEST_F(KeyFilterTest, ShiftDragsWithoutTheButtonAndAnyKeyReleaseDrops) {
 
     const int red = poolTile("red");
     hover(red);
-    const int x0 = sentence.aWords[red].iX, y0 = sentence.aWords[red].iY;
+    const int x0 = win->sentence.aWords[red].iX, y0 = win->sentence.aWords[red].iY;
     const wxPoint c = centre(red);
     press(WXK_SHIFT);
-    EXPECT_TRUE(bKey_MOD_SHIFT);
+    EXPECT_TRUE(win->bKey_MOD_SHIFT);
     // A small step first: the pointer is still on the tile when it is picked up.
     moveTo(c.x + 2, c.y + 1);
-    EXPECT_EQ(iGlbActWord, red);
-    const wxPoint to(c.x - x0 + 40, c.y - y0 + 4 + iVStep);
+    EXPECT_EQ(win->iGlbActWord, red);
+    const wxPoint to(c.x - x0 + 40, c.y - y0 + 4 + win->iVStep);
     for (int i = 1; i <= 8; ++i) moveTo(c.x + (to.x - c.x) * i / 8, c.y + (to.y - c.y) * i / 8, 15);
-    EXPECT_TRUE(bM_leftDown);
-    EXPECT_EQ(sentence.aWords[red].iX, 40);
+    EXPECT_TRUE(win->bM_leftDown);
+    EXPECT_EQ(win->sentence.aWords[red].iX, 40);
     release(WXK_SHIFT);
-    EXPECT_FALSE(bKey_MOD_SHIFT);
-    EXPECT_FALSE(bM_leftDown);
+    EXPECT_FALSE(win->bKey_MOD_SHIFT);
+    EXPECT_FALSE(win->bM_leftDown);
     // Dropped and snapped onto row 1.
-    EXPECT_EQ(sentence.aWords[red].iRow, 1);
-    EXPECT_EQ(sentence.aWords[red].iY, iVStep + 4);
-    EXPECT_EQ(sentence.aWords[red].iX, 40);
+    EXPECT_EQ(win->sentence.aWords[red].iRow, 1);
+    EXPECT_EQ(win->sentence.aWords[red].iY, win->iVStep + 4);
+    EXPECT_EQ(win->sentence.aWords[red].iX, 40);
     // Moving on without Shift does not drag.
     moveTo(to.x + 100, to.y);
-    EXPECT_EQ(sentence.aWords[red].iX, 40);
+    EXPECT_EQ(win->sentence.aWords[red].iX, 40);
 }
 
 TEST_F(KeyFilterTest, KeysActOnlyOnTheLearningPageAndNotForTheDictionary) {
@@ -135,29 +131,29 @@ TEST_F(KeyFilterTest, KeysActOnlyOnTheLearningPageAndNotForTheDictionary) {
     hover(alpha);
 
     // The dictionary's Ctrl+C, Ctrl+C: four key events pass untouched.
-    iDictionaryShow = 4;
+    win->iDictionaryShow = 4;
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_EQ(iDictionaryShow, 2);
-    EXPECT_EQ(sentence.aWords[alpha].iRow, -1);
-    iDictionaryShow = 0;
+    EXPECT_EQ(win->iDictionaryShow, 2);
+    EXPECT_EQ(win->sentence.aWords[alpha].iRow, -1);
+    win->iDictionaryShow = 0;
 
     // In recording mode Ctrl does not touch the board.
-    bRecording = true;
+    win->session.bRecording = true;
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_EQ(sentence.aWords[alpha].iRow, -1);
-    bRecording = false;
+    EXPECT_EQ(win->sentence.aWords[alpha].iRow, -1);
+    win->session.bRecording = false;
 
     // On another page nothing happens.
     win->nbPages->SetSelection(kPageList);
     pump(20);
     win->nbPages->SetFocus();
     pump(20);
-    iGlbActWord = alpha;
+    win->iGlbActWord = alpha;
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_EQ(sentence.aWords[alpha].iRow, -1);
+    EXPECT_EQ(win->sentence.aWords[alpha].iRow, -1);
 }
 
 TEST_F(KeyFilterTest, RecordingModeOneMovesOnWhenDone) {
@@ -165,11 +161,11 @@ TEST_F(KeyFilterTest, RecordingModeOneMovesOnWhenDone) {
     const int first = db->addSentence(m, "", "Yes.", "");
     db->addSentence(m, "", "No.", "");
     openFocused();
-    bRecording = true;
+    win->session.bRecording = true;
     press('1');
     release('1');
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 0);  // not done yet
-    bDone = true;  // the recording has run its time
+    win->session.bDone = true;  // the recording has run its time
     press('1');
     release('1');
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 1);
@@ -183,22 +179,22 @@ TEST_F(KeyFilterTest, CtrlMovesTheFocusAmongTheTypingFields) {
     const int m = db->addModule("Lesson.mp3");
     db->addSentence(m, "", "type these words", "");
     openFocused();
-    for (wxTextCtrl* f : InpWrdEDs) f->Show();
+    for (wxTextCtrl* f : win->InpWrdEDs) f->Show();
     // From outside the fields to the last one, then 2 -> 1 -> 0 -> 2.
-    wxWindow* const expected[] = {InpWrdEDs[2], InpWrdEDs[1], InpWrdEDs[0], InpWrdEDs[2]};
+    wxWindow* const expected[] = {win->InpWrdEDs[2], win->InpWrdEDs[1], win->InpWrdEDs[0], win->InpWrdEDs[2]};
     for (wxWindow* w : expected) {
         press(WXK_CONTROL);
         release(WXK_CONTROL);
         EXPECT_EQ(wxWindow::FindFocus(), w);
     }
     // With field 2 hidden, from outside to field 1; the board is left alone.
-    InpWrdEDs[2]->Hide();
+    win->InpWrdEDs[2]->Hide();
     win->btnShowAnsw->SetFocus();
     pump(20);
-    iGlbActWord = 0;
+    win->iGlbActWord = 0;
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_EQ(wxWindow::FindFocus(), InpWrdEDs[1]);
-    EXPECT_EQ(sentence.aWords[0].iRow, -1);
-    for (wxTextCtrl* f : InpWrdEDs) f->Hide();
+    EXPECT_EQ(wxWindow::FindFocus(), win->InpWrdEDs[1]);
+    EXPECT_EQ(win->sentence.aWords[0].iRow, -1);
+    for (wxTextCtrl* f : win->InpWrdEDs) f->Hide();
 }

@@ -35,27 +35,28 @@ TEST(CommandLine, Switches) {
     }
 }
 
-struct Settings : ::testing::Test {
+struct SettingsFile : ::testing::Test {
     ScratchDir dir{"lxcfg"};
+    Settings settings;
+    int& iPlayDelay = settings.iPlayDelay;
+    float& fAddSoundTime = settings.fAddSoundTime;
+    int& iMaxTimesPzzl = settings.iMaxTimesPzzl;
+    std::wstring& sLXClientID = settings.sLXClientID;
     void SetUp() override { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        iPlayDelay = 2;
-        fAddSoundTime = 3.0f;
-        iMaxTimesPzzl = 7;
-        sLXClientID.clear();
-    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    void readSettings(wxConfigBase& cfg, WindowPlacement& wp) { ::readSettings(cfg, settings, wp); }
+    void writeSettings(wxConfigBase& cfg, const WindowPlacement& wp) { ::writeSettings(cfg, settings, wp); }
     void writeIni(const std::string& body) {
         std::filesystem::create_directories(dir.path() / "Lexorin");
         writeFile(dir.file("Lexorin/LexorinWx.ini"), "[Common]\n" + body);
     }
 };
 
-TEST_F(Settings, FileLivesInTheUserConfigFolder) {
+TEST_F(SettingsFile, FileLivesInTheUserConfigFolder) {
     EXPECT_EQ(userSettingsPath().ToStdString(), dir.file("Lexorin/LexorinWx.ini"));
 }
 
-TEST_F(Settings, MissingFileKeepsDefaultsAndFirstWriteCreatesIt) {
+TEST_F(SettingsFile, MissingFileKeepsDefaultsAndFirstWriteCreatesIt) {
     WindowPlacement wp;
     auto cfg = openSettings();
     readSettings(*cfg, wp);
@@ -72,7 +73,7 @@ TEST_F(Settings, MissingFileKeepsDefaultsAndFirstWriteCreatesIt) {
     EXPECT_EQ(text.find("LXClientID"), std::string::npos);  // not rewritten at the end
 }
 
-TEST_F(Settings, ValuesRoundTripAndGarbageKeepsTheDefault) {
+TEST_F(SettingsFile, ValuesRoundTripAndGarbageKeepsTheDefault) {
     writeIni("PlayDelay=7\nAddSTime=2500\nInputAfterGA=banana\nCmnTop=0\nImgWidth=0\nLXClientID=ABCDEFGHIJKLMNOPQRSTUV\n");
     WindowPlacement wp;
     auto cfg = openSettings();
@@ -90,7 +91,67 @@ TEST_F(Settings, ValuesRoundTripAndGarbageKeepsTheDefault) {
     EXPECT_NE(readFile(dir.file("Lexorin/LexorinWx.ini")).find("AddSTime=2500"), std::string::npos);
 }
 
-TEST_F(Settings, AddTimeIsWrittenTruncated) {
+// Whatever a hand-edited file holds, every value is in its range once read:
+// the maximums are divisors of the rating arithmetic, the modes index tables.
+TEST_F(SettingsFile, EveryNumberIsBroughtIntoItsRangeWhenRead) {
+    struct Want {
+        int playDelay, maxTimes, maxWord, maxVoice, doInp, showNext, dictionary, oldSntc, recording, adjust;
+        float addTime;
+    };
+    const struct Case {
+        const char* value;
+        Want want;
+    } cases[] = {
+        {"0", {-1, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0.0f}},
+        {"-7", {-1, 3, 3, 3, 1, 1, 0, 1, 0, 1, -0.007f}},
+        {"99999999", {3600, 10, 99, 15, 1, 1, 1, 1, 2, 1, 100000.0f}},
+        {"99999999999999999999", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f}},  // no number: the defaults stay
+        {"banana", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f}},
+        {"", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f}},
+        {"5", {5, 5, 5, 5, 1, 1, 1, 1, 2, 1, 0.005f}},
+    };
+    const char* const keys[] = {"PlayDelay", "AddSTime", "InputAfterGA", "MaxWordInput", "MaxVoiceRcrd", "DoInpWords",
+                                "ShowNextSntc", "Dictionary", "WorkWOldSntc", "RecordingMod", "AdjustSLevel"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string body;
+        for (const char* k : keys) body += std::string(k) + "=" + c.value + "\n";
+        writeIni(body);
+        settings = Settings();
+        WindowPlacement wp;
+        readSettings(*openSettings(), wp);
+        const Settings& s = settings;
+        EXPECT_EQ(s.iPlayDelay, c.want.playDelay);
+        EXPECT_FLOAT_EQ(s.fAddSoundTime, c.want.addTime);
+        EXPECT_EQ(s.iMaxTimesPzzl, c.want.maxTimes);
+        EXPECT_EQ(s.iMaxWordInput, c.want.maxWord);
+        EXPECT_EQ(s.iMaxVoiceRcrd, c.want.maxVoice);
+        EXPECT_EQ(s.iDoInpWords, c.want.doInp);
+        EXPECT_EQ(s.iShowNextSntc, c.want.showNext);
+        EXPECT_EQ(s.iDictionary, c.want.dictionary);
+        EXPECT_EQ(s.iWorkWOldSntc, c.want.oldSntc);
+        EXPECT_EQ(s.iRecordingMod, c.want.recording);
+        EXPECT_EQ(s.iAdjustSLevel, c.want.adjust);
+    }
+}
+
+// The all-users file supplies what the user's file lacks, and is held to the
+// same ranges.
+TEST_F(SettingsFile, TheAllUsersFileIsClampedToo) {
+    ScratchDir global("lxcfg-global");
+    writeFile(global.file("LexorinWx.ini"), "[Common]\nMaxVoiceRcrd=0\nInputAfterGA=-4\nPlayDelay=7\n");
+    writeIni("PlayDelay=5\n");
+    wxFileConfig cfg("Lexorin", wxEmptyString, userSettingsPath(), global.file("LexorinWx.ini"),
+                     wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    cfg.SetPath("/Common");
+    WindowPlacement wp;
+    readSettings(cfg, wp);
+    EXPECT_EQ(settings.iMaxVoiceRcrd, 3);
+    EXPECT_EQ(settings.iMaxTimesPzzl, 3);
+    EXPECT_EQ(settings.iPlayDelay, 5) << "the user's own value wins";
+}
+
+TEST_F(SettingsFile, AddTimeIsWrittenTruncated) {
     fAddSoundTime = 2.55f;
     WindowPlacement wp;
     auto cfg = openSettings();

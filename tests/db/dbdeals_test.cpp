@@ -7,6 +7,7 @@
 
 #include "common/testutil.h"
 #include "db/dbdeals.h"
+#include "db/sentencerow.h"
 #include "text/efunctions.h"
 
 namespace {
@@ -259,6 +260,133 @@ TEST_F(Db, HistoryPointsAreReadInTableOrder) {
     EXPECT_DOUBLE_EQ(points[0].dDay, GetTimeFromChar("2014-03-07 12:00:00") / 86400.0);
     EXPECT_EQ(points[1].dRating, 0.0);
     EXPECT_EQ(points[1].dDay, 0.0);
+}
+
+// The transaction guard: a scope commits only when told to; anything else
+// (an early return, a failed commit) rolls back. Inside a transaction already
+// open the guard leaves the outer one alone.
+TEST_F(Db, TransactionGuardCommitsOnlyWhenToldTo) {
+    auto rows = [&] { return count("SELECT count(*) FROM wrdstt;"); };
+    {
+        DbDeals::Transaction tx(db, DbDeals::Transaction::Immediate);
+        EXPECT_TRUE(tx.began());
+        EXPECT_TRUE(db.inTransaction());
+        db.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (1, 0, 0, 'kept');");
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(rows(), 1);
+    {
+        DbDeals::Transaction tx(db, DbDeals::Transaction::Exclusive);
+        db.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (1, 0, 0, 'dropped');");
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(rows(), 1) << "left without a commit: rolled back";
+
+    db.exec("BEGIN;");
+    {
+        DbDeals::Transaction inner(db, DbDeals::Transaction::Immediate);
+        EXPECT_FALSE(inner.began()) << "joins the open one";
+        db.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (1, 0, 0, 'outer');");
+        EXPECT_TRUE(inner.commit());
+        EXPECT_TRUE(db.inTransaction()) << "the outer transaction is its owner's to end";
+    }
+    EXPECT_TRUE(db.inTransaction());
+    db.exec("ROLLBACK;");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(messages.entries.empty());
+
+    // Another connection holding the database: BEGIN fails (after the busy
+    // wait), the guard has begun nothing and ends nothing.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        DbDeals::Transaction tx(db, DbDeals::Transaction::Immediate);
+        EXPECT_FALSE(tx.began());
+        EXPECT_TRUE(tx.commit());
+    }
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_EQ(messages.entries[0].text, "database is locked");
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+// A sentence row read into its struct: numbers as numbers, NULLs as the
+// generic rows have always shown them, stored texts turned back.
+TEST_F(Db, SentenceRowsAreReadIntoTheirStruct) {
+    db.exec("INSERT INTO items2 (isound, isndbg, isndfn, isigns, irng_2, iaansw, igansw, dtansw, iplace, strbef, stract, "
+            "straft, strtrn, strind, ipic_3, rgansw, iv_ord, rv_rtn, igrcrd) VALUES (4, 11025, 33075, 1, 675, 6, 3, "
+            "'2024-01-02 03:04:05', -123456789012, 'I#*#m here.', ?, NULL, 'x', '1 2 ', 7, 42.857142857142854, 9, 12.5, 2);",
+            nullptr, {std::string("Don#*#t \xc2\xab\xd1\x87\xd1\x82\xd0\xbe\xc2\xbb")});
+    const long long id = db.lastInsertRowId();
+    SentenceRow r;
+    ASSERT_TRUE(db.readSentence(id, r));
+    EXPECT_EQ(r.ididnt, id);
+    ASSERT_TRUE(r.isound.has_value());
+    EXPECT_EQ(*r.isound, 4);
+    EXPECT_EQ(r.isndbg, 11025);
+    EXPECT_EQ(r.isndfn, 33075);
+    EXPECT_EQ(r.irng_2, 675);
+    EXPECT_EQ(r.iaansw, 6);
+    EXPECT_EQ(r.igansw, 3);
+    EXPECT_EQ(r.dtansw, "2024-01-02 03:04:05");
+    EXPECT_EQ(r.dtansn, "null");
+    EXPECT_EQ(r.iplace, -123456789012LL);
+    EXPECT_EQ(r.strbef, "I'm here.");
+    EXPECT_EQ(r.stract, "Don't \xc2\xab\xd1\x87\xd1\x82\xd0\xbe\xc2\xbb");
+    EXPECT_EQ(r.straft, "null");
+    EXPECT_EQ(r.strind, "1 2 ");
+    EXPECT_EQ(r.ipic_3, 7);
+    EXPECT_DOUBLE_EQ(r.rgansw, 42.8571428571429);  // as SQLite's text gives it
+    EXPECT_EQ(r.iv_ord, 9);
+    EXPECT_DOUBLE_EQ(r.rv_rtn, 12.5);
+    EXPECT_EQ(r.igrcrd, 2);
+
+    db.exec("UPDATE items2 SET isound=NULL WHERE ididnt=?;", nullptr, {id});
+    ASSERT_TRUE(db.readSentence(id, r));
+    EXPECT_FALSE(r.isound.has_value());
+    SentenceRow untouched;
+    untouched.stract = "as it was";
+    EXPECT_FALSE(db.readSentence(id + 1, untouched));
+    EXPECT_EQ(untouched.stract, "as it was");
+
+    std::vector<long long> seen;
+    db.forEachSentence("SELECT ididnt, stract FROM items2 ORDER BY ididnt;",
+                       [&](const SentenceRow& row) { seen.push_back(row.ididnt); });
+    EXPECT_EQ(seen, std::vector<long long>{id});
+}
+
+// The update hook reports every row this connection changes, to its one owner.
+TEST_F(Db, UpdateHookNamesTheChangedRows) {
+    std::vector<std::string> changes;
+    int owner = 0, other = 0;
+    EXPECT_EQ(db.setUpdateHook(&owner, [&](const char* dbName, const char* table, long long rowid) {
+        changes.push_back(std::string(dbName) + "." + table + ":" + std::to_string(rowid));
+    }), nullptr);
+    const long long before = db.totalChanges();
+    db.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (1, 0, 0, 'a'), (1, 0, 0, 'b');");
+    db.exec("UPDATE wrdstt SET icount=2 WHERE twordd='b';");
+    EXPECT_EQ(changes, (std::vector<std::string>{"main.wrdstt:1", "main.wrdstt:2", "main.wrdstt:2"}));
+    EXPECT_EQ(db.totalChanges() - before, 3);
+    EXPECT_EQ(db.setUpdateHook(&other, nullptr), &owner);
+    EXPECT_EQ(db.updateHookOwner(), nullptr) << "no hook, no owner";
+    db.exec("DELETE FROM wrdstt WHERE twordd='a';");
+    EXPECT_EQ(changes.size(), 3u);
+
+    // Another connection's commit is seen as a new data version, not by the hook.
+    const int version = db.dataVersion();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (1, 0, 0, 'c');", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(raw);
+    EXPECT_NE(db.dataVersion(), version);
+    // A connection opened anew has no hook.
+    db.setUpdateHook(&owner, [](const char*, const char*, long long) {});
+    db.closeDB();
+    ASSERT_TRUE(db.openDB(path));
+    EXPECT_EQ(db.updateHookOwner(), nullptr);
 }
 
 }  // namespace

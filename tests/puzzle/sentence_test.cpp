@@ -105,6 +105,8 @@ TEST_F(Board, CuttingResetsEveryTile) {
         t.iRow = 2;
         t.lColour = LightCl;
         t.iX = 333;
+        t.bTypingBox = true;
+        t.sTyped = "typed";
     }
     s.stringToWords("\xD0\xB6\xD1\x91\xD0\xB6 two", dc(), false);
     EXPECT_EQ(u8(s.sSentence), "\xD0\x96\xD0\x81\xD0\x96 TWO");
@@ -115,7 +117,8 @@ TEST_F(Board, CuttingResetsEveryTile) {
         EXPECT_EQ(t.iStatCount, 1);
         EXPECT_EQ(t.iRow, -1);
         EXPECT_EQ(t.lColour, DarkClw);
-        EXPECT_EQ(t.pInpEdit, nullptr);
+        EXPECT_FALSE(t.bTypingBox);
+        EXPECT_TRUE(t.sTyped.empty());
         EXPECT_GT(t.iW, 20);
         EXPECT_GT(t.iH, 12);
     }

@@ -166,27 +166,12 @@ TEST(TileDrawing, RedrawsWhatChanged) {
     EXPECT_TRUE(red);
 }
 
-class TypingBox : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_frame = new wxFrame(nullptr, wxID_ANY, "board", wxPoint(0, 0), wxSize(800, 400));
-        // The board panel fills the frame; the box is its child, as on the board.
-        wxPanel* board = new wxPanel(m_frame);
-        m_box = new wxTextCtrl(board, wxID_ANY, "", wxPoint(10, 20), wxSize(60, 30));
-        m_frame->Show();
-    }
-    void TearDown() override { m_frame->Destroy(); }
-    wxTextCtrl* box() { return m_box; }
-
-private:
-    wxFrame* m_frame = nullptr;
-    wxTextCtrl* m_box = nullptr;
-};
-
-TEST_F(TypingBox, GetBComparesTheTypedWordWithoutPunctuationOrCase) {
+// A typing box stands in a tile's place: the window owns the box and hands
+// the tile what it holds.
+TEST(TypingBox, GetBComparesTheTypedWordWithoutPunctuationOrCase) {
     ELWord t;
     t.SetB("cat,");
-    t.pInpEdit = box();
+    t.bTypingBox = true;
     const std::pair<const char*, const char*> cases[] = {
         {"CAT", "cat,"},     // right: the tile's own text, with its comma
         {"cat", "cat,"},
@@ -196,42 +181,42 @@ TEST_F(TypingBox, GetBComparesTheTypedWordWithoutPunctuationOrCase) {
         {"CATS", "cats"},
     };
     for (const auto& [typed, result] : cases) {
-        box()->ChangeValue(wxString::FromUTF8(typed));
+        t.sTyped = wxString::FromUTF8(typed);
         EXPECT_EQ(u8(t.GetB()), result) << typed;
     }
     t.SetB("\xD0\x81\xD0\xB6\xD0\xB8\xD0\xBA!");
-    t.pInpEdit = box();
-    box()->ChangeValue(wxString::FromUTF8("\xD1\x91\xD0\xB6\xD0\xB8\xD0\xBA"));
+    t.bTypingBox = true;
+    t.sTyped = wxString::FromUTF8("\xD1\x91\xD0\xB6\xD0\xB8\xD0\xBA");
     EXPECT_EQ(t.cWord, u8(t.GetB()));
 }
 
-TEST_F(TypingBox, SentenceWithABoxIsRightWhenTheBoxHoldsTheWord) {
+TEST(TypingBox, SentenceWithABoxIsRightWhenTheBoxHoldsTheWord) {
     wxBitmap bmp(1000, 500);
     wxMemoryDC dc(bmp);
     ELSentence s;
     s.stringToWords("The cat, the dog.", &dc, false);  // tiles: dog. the cat, The
-    s.aWords[2].pInpEdit = box();
+    s.aWords[2].bTypingBox = true;
     std::srand(2);
     s.rearrangeWords(2, 800, 400, boardRowStep(&dc));
-    box()->ChangeValue("");
+    s.aWords[2].sTyped = "";
     EXPECT_FALSE(s.doCheckSentence());
-    box()->ChangeValue("CAT");
+    s.aWords[2].sTyped = "CAT";
     EXPECT_TRUE(s.doCheckSentence());
     EXPECT_EQ(u8(s.getPuzzleLine()), "The cat, the dog. ");
-    box()->ChangeValue("dog");
+    s.aWords[2].sTyped = "dog";
     EXPECT_FALSE(s.doCheckSentence());
 }
 
-TEST_F(TypingBox, ShowMovesTheBoxAndDrawsNothing) {
+TEST(TypingBox, ATileWithABoxIsMeasuredAndDrawsNothing) {
     ELWord t;
     t.SetB("window");
-    t.pInpEdit = box();
+    t.bTypingBox = true;
     t.iX = 120;
     t.iY = 48;
     const wxImage img = drawTile(t);
     EXPECT_GT(t.iW, 20) << "measured";
-    EXPECT_EQ(box()->GetPosition(), wxPoint(120, 48));
-    EXPECT_EQ(box()->GetSize(), wxSize(60, 30));
+    EXPECT_EQ(t.iX, 120);
+    EXPECT_EQ(t.iY, 48);
     for (int y = 0; y < img.GetHeight(); y += 3)
         for (int x = 0; x < img.GetWidth(); x += 3) ASSERT_TRUE(isPaper(img, x, y)) << x << "," << y;
 }

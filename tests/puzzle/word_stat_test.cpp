@@ -38,6 +38,8 @@ protected:
         return 0;
     }
 
+    DbDeals dbDeals;
+
 private:
     ScratchDir m_dir{"lxpuzzle"};
     MessageRecorder m_messages;
@@ -66,7 +68,7 @@ TEST_F(WordStat, FindWordInStat) {
     for (const auto& c : cases) {
         int istate = -1, icount = -1;
         bool suffixCut = !c.suffixCut;
-        EXPECT_EQ(FindWordInStat(wxString::FromUTF8(c.word), istate, icount, suffixCut), c.found) << c.word;
+        EXPECT_EQ(FindWordInStat(dbDeals, wxString::FromUTF8(c.word), istate, icount, suffixCut), c.found) << c.word;
         EXPECT_EQ(istate, c.istate) << c.word;
         EXPECT_EQ(icount, c.icount) << c.word;
         EXPECT_EQ(suffixCut, c.suffixCut) << c.word;
@@ -85,7 +87,7 @@ TEST_F(WordStat, FillsTypingSignsCountsAndPriorities) {
         products[i] = 65535;
         indices[i] = 0;
     }
-    s.fillWordsTypingAndStatInfo(products, indices);
+    s.fillWordsTypingAndStatInfo(dbDeals, products, indices);
 
     const struct {
         const char* tile;
@@ -116,7 +118,7 @@ TEST_F(WordStat, FillsTypingSignsCountsAndPriorities) {
     // Without the arrays only the tiles change.
     ELSentence again;
     again.stringToWords("cat dog", nullptr, false);
-    again.fillWordsTypingAndStatInfo(nullptr, nullptr);
+    again.fillWordsTypingAndStatInfo(dbDeals, nullptr, nullptr);
     EXPECT_TRUE(again.aWords[1].bTypeSign);
     EXPECT_EQ(again.aWords[0].iStatCount, 6);
 }

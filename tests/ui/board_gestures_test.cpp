@@ -7,31 +7,29 @@
 
 #include "learning_support.h"
 
-namespace {
-
-// Puts tile k straight onto a row, as an earlier drop would have left it.
-void placeOnRow(int k, int x, int row) {
-    ELWord& t = sentence.aWords[k];
-    t.iX = x;
-    t.iRow = row;
-    t.iY = row * iVStep + 4;
-    t.lColour = DarkCla;
-}
-
-}  // namespace
-
 class BoardTest : public LearnTest {
 protected:
+    // Puts tile k straight onto a row, as an earlier drop would have left it.
+    void placeOnRow(int k, int x, int row) {
+        ELWord& t = win->sentence.aWords[k];
+        t.iX = x;
+        t.iRow = row;
+        t.iY = row * win->iVStep + 4;
+        t.lColour = DarkCla;
+    }
+
     // A board with the sentence `text` as its top item.
     void openWith(const std::string& text) {
         const int m = db->addModule("Lesson.mp3");
         db->addSentence(m, "", text, "");
         openLearn();
-        ASSERT_EQ(sentence.iWordsN, static_cast<int>(wordsOf(text).size()));
+        ASSERT_EQ(win->sentence.iWordsN, static_cast<int>(wordsOf(text).size()));
     }
     void TearDown() override {
-        bRecording = false;
-        for (int& t : ActInpWds) t = -1;
+        if (win) {
+            win->session.bRecording = false;
+            for (int& t : win->ActInpWds) t = -1;
+        }
         LearnTest::TearDown();
     }
 };
@@ -41,62 +39,62 @@ TEST_F(BoardTest, HoverLightsTheTileUnderThePointerAndLeavingRestoresIt) {
     const int red = poolTile("red"), green = poolTile("green");
     const wxPoint r = centre(red), g = centre(green);
     moveTo(r.x, r.y);
-    EXPECT_EQ(iGlbActWord, red);
-    EXPECT_EQ(sentence.aWords[red].lColour, LightCl);
+    EXPECT_EQ(win->iGlbActWord, red);
+    EXPECT_EQ(win->sentence.aWords[red].lColour, LightCl);
     wxColour c;
-    ASSERT_TRUE(win->dcWords->GetPixel(sentence.aWords[red].iX + 3, r.y, &c));
+    ASSERT_TRUE(win->dcWords->GetPixel(win->sentence.aWords[red].iX + 3, r.y, &c));
     EXPECT_EQ(c, wxColour(255, 255, 244));
 
     moveTo(g.x, g.y);
-    EXPECT_EQ(iGlbActWord, green);
-    EXPECT_EQ(sentence.aWords[red].lColour, DarkClw);  // back to the pool colour
-    EXPECT_EQ(sentence.aWords[green].lColour, LightCl);
+    EXPECT_EQ(win->iGlbActWord, green);
+    EXPECT_EQ(win->sentence.aWords[red].lColour, DarkClw);  // back to the pool colour
+    EXPECT_EQ(win->sentence.aWords[green].lColour, LightCl);
 
     // A tile on a row gets the row colour back (and is snapped onto it).
     placeOnRow(red, 100, 1);
-    sentence.aWords[red].iY += 7;
-    moveTo(100 + sentence.aWords[red].iW / 2, iVStep + 15);
-    EXPECT_EQ(iGlbActWord, red);
+    win->sentence.aWords[red].iY += 7;
+    moveTo(100 + win->sentence.aWords[red].iW / 2, win->iVStep + 15);
+    EXPECT_EQ(win->iGlbActWord, red);
     moveTo(5, board().y / 2);  // empty board
-    EXPECT_EQ(iGlbActWord, -1);
-    EXPECT_EQ(sentence.aWords[red].lColour, DarkCla);
-    EXPECT_EQ(sentence.aWords[red].iY, iVStep + 4);
-    EXPECT_EQ(sentence.aWords[green].lColour, DarkClw);
+    EXPECT_EQ(win->iGlbActWord, -1);
+    EXPECT_EQ(win->sentence.aWords[red].lColour, DarkCla);
+    EXPECT_EQ(win->sentence.aWords[red].iY, win->iVStep + 4);
+    EXPECT_EQ(win->sentence.aWords[green].lColour, DarkClw);
 }
 
 TEST_F(BoardTest, PressingOnEmptyBoardThenMovingOntoATileDragsItFromThere) {
     openWith("alpha beta");
     const int alpha = poolTile("alpha");
-    const ELWord before = sentence.aWords[alpha];
+    const ELWord before = win->sentence.aWords[alpha];
     const int x = centre(alpha).x;
     const int above = before.iY - 2;  // just above the tile, on no tile
-    ASSERT_EQ(sentence.hitTest(x, above), -1);
+    ASSERT_EQ(win->sentence.hitTest(x, above), -1);
     moveTo(x, 10);
     sim.MouseDown();
     pump(15);
     moveTo(x, above);
-    EXPECT_EQ(iGlbActWord, -1);
+    EXPECT_EQ(win->iGlbActWord, -1);
     // Onto the tile with the button held: picked up here, it follows the
     // pointer from this step on.
     moveTo(x, above + 4);
-    EXPECT_EQ(iGlbActWord, alpha);
-    EXPECT_EQ(sentence.aWords[alpha].iY, before.iY + 4);
+    EXPECT_EQ(win->iGlbActWord, alpha);
+    EXPECT_EQ(win->sentence.aWords[alpha].iY, before.iY + 4);
     moveTo(x - 30, above + 4 - 20);
-    EXPECT_EQ(sentence.aWords[alpha].iX, before.iX - 30);
-    EXPECT_EQ(sentence.aWords[alpha].iY, before.iY + 4 - 20);
+    EXPECT_EQ(win->sentence.aWords[alpha].iX, before.iX - 30);
+    EXPECT_EQ(win->sentence.aWords[alpha].iY, before.iY + 4 - 20);
     sim.MouseUp();
     pump(20);
-    EXPECT_GE(sentence.aWords[alpha].iRow, 0);
+    EXPECT_GE(win->sentence.aWords[alpha].iRow, 0);
 }
 
 TEST_F(BoardTest, ADroppedTileLandsOnTheRowHalfARowBelowItsTopEdge) {
     openWith("one two three");
-    const int lastRow = board().y / iVStep - 1;
+    const int lastRow = board().y / win->iVStep - 1;
     struct Case {
         int top;  // the tile's top edge when it is let go
         int row;
     };
-    const int s = iVStep;
+    const int s = win->iVStep;
     const Case cases[] = {
         {4, 0},
         {s - s / 2 - 1, 0},
@@ -109,9 +107,9 @@ TEST_F(BoardTest, ADroppedTileLandsOnTheRowHalfARowBelowItsTopEdge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.top);
         dragTile(one, 200, c.top);
-        EXPECT_EQ(sentence.aWords[one].iRow, c.row);
-        EXPECT_EQ(sentence.aWords[one].iY, c.row * iVStep + 4);
-        EXPECT_EQ(sentence.aWords[one].iX, 200);
+        EXPECT_EQ(win->sentence.aWords[one].iRow, c.row);
+        EXPECT_EQ(win->sentence.aWords[one].iY, c.row * win->iVStep + 4);
+        EXPECT_EQ(win->sentence.aWords[one].iX, 200);
     }
 }
 
@@ -123,13 +121,13 @@ TEST_F(BoardTest, NeighboursArePushedApartFromTheDroppedTile) {
     win->ShowSentence();
     // bb dropped right behind aa's left half: aa goes left, 3 px before bb.
     dragTile(bb, 110, 4);
-    EXPECT_EQ(sentence.aWords[bb].iX, 110);
-    EXPECT_EQ(sentence.aWords[aa].iX + sentence.aWords[aa].iW, 110 - 3);
-    EXPECT_EQ(sentence.aWords[cc].iX, 300);  // far enough, not touched
+    EXPECT_EQ(win->sentence.aWords[bb].iX, 110);
+    EXPECT_EQ(win->sentence.aWords[aa].iX + win->sentence.aWords[aa].iW, 110 - 3);
+    EXPECT_EQ(win->sentence.aWords[cc].iX, 300);  // far enough, not touched
     // cc dropped exactly on bb's position: bb goes to its left.
     dragTile(cc, 110, 4);
-    EXPECT_EQ(sentence.aWords[cc].iX, 110);
-    EXPECT_EQ(sentence.aWords[bb].iX + sentence.aWords[bb].iW, 110 - 3);
+    EXPECT_EQ(win->sentence.aWords[cc].iX, 110);
+    EXPECT_EQ(win->sentence.aWords[bb].iX + win->sentence.aWords[bb].iW, 110 - 3);
 }
 
 TEST_F(BoardTest, LeftEdgeMovesTilesRightUntilTheyAreInside) {
@@ -138,17 +136,17 @@ TEST_F(BoardTest, LeftEdgeMovesTilesRightUntilTheyAreInside) {
     placeOnRow(middle, 30, 0);
     win->ShowSentence();
     dragTile(left, 1, 4);
-    const ELWord& l = sentence.aWords[left];
-    const ELWord& m = sentence.aWords[middle];
+    const ELWord& l = win->sentence.aWords[left];
+    const ELWord& m = win->sentence.aWords[middle];
     EXPECT_EQ(l.iX, 6);  // 1, then +5
     EXPECT_EQ(m.iX, 5 + l.iW + 4);  // pushed 3 px after it
 
     // A tile dropped at the far left pushes a whole row to the right.
     const int right = poolTile("right");
     dragTile(right, -30, 4);
-    EXPECT_GT(sentence.aWords[right].iX, 4);
+    EXPECT_GT(win->sentence.aWords[right].iX, 4);
     std::vector<std::pair<int, int>> row;
-    for (int i = 0; i < sentence.iWordsN; ++i) row.push_back({sentence.aWords[i].iX, sentence.aWords[i].iW});
+    for (int i = 0; i < win->sentence.iWordsN; ++i) row.push_back({win->sentence.aWords[i].iX, win->sentence.aWords[i].iW});
     std::sort(row.begin(), row.end());
     EXPECT_GT(row[0].first, 4);
     for (size_t i = 1; i < row.size(); ++i) EXPECT_GE(row[i].first, row[i - 1].first + row[i - 1].second + 2);
@@ -161,22 +159,22 @@ TEST_F(BoardTest, RightEdgeWrapsTheTileOntoTheNextRow) {
     placeOnRow(other, 400, 1);
     win->ShowSentence();
     const int W = board().x;
-    const int wW = sentence.aWords[wrap].iW;
+    const int wW = win->sentence.aWords[wrap].iW;
     dragTile(wrap, W - wW - 2, 4);  // reaches past the right edge
 
-    const ELWord& w = sentence.aWords[wrap];
+    const ELWord& w = win->sentence.aWords[wrap];
     EXPECT_EQ(w.iRow, 1);
-    EXPECT_EQ(w.iY, iVStep + 4);
+    EXPECT_EQ(w.iY, win->iVStep + 4);
     EXPECT_EQ(w.iX, 5);  // 0, then +5 by the left edge
     // short was moved 3 right, then pushed 3 px after the wrapped tile.
-    EXPECT_EQ(sentence.aWords[shortT].iX, 4 + wW + 4);
-    EXPECT_EQ(sentence.aWords[other].iX, 403);
+    EXPECT_EQ(win->sentence.aWords[shortT].iX, 4 + wW + 4);
+    EXPECT_EQ(win->sentence.aWords[other].iX, 403);
 
     // Just inside the edge nothing wraps.
     dragTile(wrap, W - wW - 5 - 200, 4);
     dragTile(wrap, W - wW - 5, 4);
-    EXPECT_EQ(sentence.aWords[wrap].iRow, 0);
-    EXPECT_EQ(sentence.aWords[wrap].iX, W - wW - 5);
+    EXPECT_EQ(win->sentence.aWords[wrap].iRow, 0);
+    EXPECT_EQ(win->sentence.aWords[wrap].iX, W - wW - 5);
 }
 
 TEST_F(BoardTest, ARowThatGrewTooLongWrapsItsLastTiles) {
@@ -184,16 +182,16 @@ TEST_F(BoardTest, ARowThatGrewTooLongWrapsItsLastTiles) {
     // Everything on row 0 side by side, then a drop at the front pushes the
     // row past the right edge: the tiles that stick out go down a row.
     int x = 20;
-    for (int k = 1; k < sentence.iWordsN; ++k) {
+    for (int k = 1; k < win->sentence.iWordsN; ++k) {
         placeOnRow(k, x, 0);
-        x += sentence.aWords[k].iW + 4;
+        x += win->sentence.aWords[k].iW + 4;
     }
     win->ShowSentence();
     dragTile(0, 10, 4);
     const int W = board().x;
     int rows = 0;
-    for (int i = 0; i < sentence.iWordsN; ++i) {
-        const ELWord& t = sentence.aWords[i];
+    for (int i = 0; i < win->sentence.iWordsN; ++i) {
+        const ELWord& t = win->sentence.aWords[i];
         ASSERT_GE(t.iRow, 0);
         EXPECT_LT(t.iX + t.iW, W - 4) << i;
         EXPECT_GT(t.iX, 4) << i;
@@ -206,21 +204,21 @@ TEST_F(BoardTest, ATileWiderThanTheBoardStaysWhereItIsDropped) {
     const std::string wide(45, 'W');
     openWith(wide + " end");
     const int k = poolTile(wide), end = poolTile("end");
-    ASSERT_GE(sentence.aWords[k].iW + 9, board().x) << "the word must be wider than the board";
-    dragTile(k, 30, iVStep + 4);
-    EXPECT_EQ(sentence.aWords[k].iRow, 1);
-    EXPECT_EQ(sentence.aWords[k].iX, 30);
+    ASSERT_GE(win->sentence.aWords[k].iW + 9, board().x) << "the word must be wider than the board";
+    dragTile(k, 30, win->iVStep + 4);
+    EXPECT_EQ(win->sentence.aWords[k].iRow, 1);
+    EXPECT_EQ(win->sentence.aWords[k].iX, 30);
     // Its row neighbour still moves out of its way, and a wrap of another tile
     // onto its row works as usual.
-    dragTile(end, board().x - sentence.aWords[end].iW - 1, 4);
-    EXPECT_EQ(sentence.aWords[end].iRow, 1);
-    EXPECT_EQ(sentence.aWords[end].iX, 5);
-    EXPECT_EQ(sentence.aWords[k].iX, 4 + sentence.aWords[end].iW + 4);
+    dragTile(end, board().x - win->sentence.aWords[end].iW - 1, 4);
+    EXPECT_EQ(win->sentence.aWords[end].iRow, 1);
+    EXPECT_EQ(win->sentence.aWords[end].iX, 5);
+    EXPECT_EQ(win->sentence.aWords[k].iX, 4 + win->sentence.aWords[end].iW + 4);
     // Sent to the end it goes to a new row; the check still works.
     rightClickTile(k);
-    EXPECT_EQ(sentence.aWords[k].iRow, 2);
-    EXPECT_EQ(sentence.aWords[k].iX, 25);
-    EXPECT_TRUE(win->btnNextSent->IsEnabled() == (sentence.doCheckSentence()));
+    EXPECT_EQ(win->sentence.aWords[k].iRow, 2);
+    EXPECT_EQ(win->sentence.aWords[k].iX, 25);
+    EXPECT_TRUE(win->btnNextSent->IsEnabled() == (win->sentence.doCheckSentence()));
 }
 
 TEST_F(BoardTest, RightButtonSendsTheTileToTheEndOfTheLowestRow) {
@@ -231,40 +229,40 @@ TEST_F(BoardTest, RightButtonSendsTheTileToTheEndOfTheLowestRow) {
     placeOnRow(first, 300, 2);
     win->ShowSentence();
     rightClickTile(first);
-    EXPECT_EQ(sentence.aWords[first].iX, 25);
-    EXPECT_EQ(sentence.aWords[first].iY, 4);
-    EXPECT_EQ(sentence.aWords[first].iRow, 0);
-    EXPECT_EQ(sentence.aWords[first].lColour, DarkCla);
+    EXPECT_EQ(win->sentence.aWords[first].iX, 25);
+    EXPECT_EQ(win->sentence.aWords[first].iY, 4);
+    EXPECT_EQ(win->sentence.aWords[first].iRow, 0);
+    EXPECT_EQ(win->sentence.aWords[first].lColour, DarkCla);
 
     rightClickTile(second);
-    EXPECT_EQ(sentence.aWords[second].iX, 25 + sentence.aWords[first].iW + 15);
-    EXPECT_EQ(sentence.aWords[second].iRow, 0);
+    EXPECT_EQ(win->sentence.aWords[second].iX, 25 + win->sentence.aWords[first].iW + 15);
+    EXPECT_EQ(win->sentence.aWords[second].iRow, 0);
     // The last tile of the lowest row: 15 px after the others, itself not counted.
     rightClickTile(second);
-    EXPECT_EQ(sentence.aWords[second].iX, 25 + sentence.aWords[first].iW + 15);
+    EXPECT_EQ(win->sentence.aWords[second].iX, 25 + win->sentence.aWords[first].iW + 15);
 
     // The lowest row is the one with the largest y, wherever its tiles are.
     placeOnRow(third, 200, 1);
     win->ShowSentence();
     rightClickTile(fourth);
-    EXPECT_EQ(sentence.aWords[fourth].iRow, 1);
-    EXPECT_EQ(sentence.aWords[fourth].iX, 200 + sentence.aWords[third].iW + 15);
+    EXPECT_EQ(win->sentence.aWords[fourth].iRow, 1);
+    EXPECT_EQ(win->sentence.aWords[fourth].iX, 200 + win->sentence.aWords[third].iW + 15);
 
     // A full row: the tile starts the next one at x 25.
-    placeOnRow(third, board().x - 44 - sentence.aWords[fourth].iW - sentence.aWords[third].iW, 1);
+    placeOnRow(third, board().x - 44 - win->sentence.aWords[fourth].iW - win->sentence.aWords[third].iW, 1);
     win->ShowSentence();
     rightClickTile(fourth);
-    EXPECT_EQ(sentence.aWords[fourth].iRow, 2);
-    EXPECT_EQ(sentence.aWords[fourth].iX, 25);
-    EXPECT_EQ(sentence.aWords[fourth].iY, 2 * iVStep + 4);
+    EXPECT_EQ(win->sentence.aWords[fourth].iRow, 2);
+    EXPECT_EQ(win->sentence.aWords[fourth].iX, 25);
+    EXPECT_EQ(win->sentence.aWords[fourth].iY, 2 * win->iVStep + 4);
 
     // A right click on empty board does nothing.
-    const ELWord before = sentence.aWords[first];
+    const ELWord before = win->sentence.aWords[first];
     moveTo(board().x - 3, 2);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     pump(20);
-    EXPECT_EQ(sentence.aWords[first].iX, before.iX);
-    EXPECT_EQ(iGlbActWord, -1);
+    EXPECT_EQ(win->sentence.aWords[first].iX, before.iX);
+    EXPECT_EQ(win->iGlbActWord, -1);
 }
 
 TEST_F(BoardTest, DoubleClickNeverMovesATile) {
@@ -273,7 +271,7 @@ TEST_F(BoardTest, DoubleClickNeverMovesATile) {
     placeOnRow(look, 100, 1);
     win->ShowSentence();
     std::vector<wxPoint> before;
-    for (int i = 0; i < sentence.iWordsN; ++i) before.push_back({sentence.aWords[i].iX, sentence.aWords[i].iY});
+    for (int i = 0; i < win->sentence.iWordsN; ++i) before.push_back({win->sentence.aWords[i].iX, win->sentence.aWords[i].iY});
     const wxPoint c = centre(look);
     moveTo(c.x, c.y);
     sim.MouseDblClick();
@@ -281,34 +279,34 @@ TEST_F(BoardTest, DoubleClickNeverMovesATile) {
     moveTo(5, 5);  // between tiles
     sim.MouseDblClick();
     pump(40);
-    for (int i = 0; i < sentence.iWordsN; ++i) {
-        if (sentence.aWords[i].iRow < 0) continue;  // a click drops a pool tile onto a row; none here
-        EXPECT_EQ(wxPoint(sentence.aWords[i].iX, sentence.aWords[i].iY), before[i]) << i;
+    for (int i = 0; i < win->sentence.iWordsN; ++i) {
+        if (win->sentence.aWords[i].iRow < 0) continue;  // a click drops a pool tile onto a row; none here
+        EXPECT_EQ(wxPoint(win->sentence.aWords[i].iX, win->sentence.aWords[i].iY), before[i]) << i;
     }
 }
 
 TEST_F(BoardTest, RecordingModeAndTypingBoxesLeaveTheBoardAlone) {
     openWith("quiet please");
     const int quiet = poolTile("quiet");
-    const ELWord before = sentence.aWords[quiet];
-    bRecording = true;
+    const ELWord before = win->sentence.aWords[quiet];
+    win->session.bRecording = true;
     dragTile(quiet, 100, 4);
     rightClickTile(quiet);
-    iGlbActWord = quiet;
+    win->iGlbActWord = quiet;
     win->RightButtonPress(true);
-    EXPECT_EQ(sentence.aWords[quiet].iX, before.iX);
-    EXPECT_EQ(sentence.aWords[quiet].iRow, -1);
-    bRecording = false;
+    EXPECT_EQ(win->sentence.aWords[quiet].iX, before.iX);
+    EXPECT_EQ(win->sentence.aWords[quiet].iRow, -1);
+    win->session.bRecording = false;
 
-    ActInpWds[0] = 1;  // a typing box in use
-    iGlbActWord = -1;
+    win->ActInpWds[0] = 1;  // a typing box in use
+    win->iGlbActWord = -1;
     dragTile(quiet, 100, 4);
-    EXPECT_EQ(sentence.aWords[quiet].iX, before.iX);
-    EXPECT_EQ(iGlbActWord, -1);
-    ActInpWds[0] = -1;
+    EXPECT_EQ(win->sentence.aWords[quiet].iX, before.iX);
+    EXPECT_EQ(win->iGlbActWord, -1);
+    win->ActInpWds[0] = -1;
     win->ShowSentence();
     pump(600);  // the next press is not the second of a double-click
     dragTile(quiet, 100, 4);
 
-    EXPECT_EQ(sentence.aWords[quiet].iX, 100);
+    EXPECT_EQ(win->sentence.aWords[quiet].iX, 100);
 }

@@ -39,7 +39,7 @@ TEST_F(LearnTest, ScreenshotsOfAPuzzleHalfDoneAndSolved) {
     for (size_t i = 0; i < words.size(); ++i) {
         const int k = poolTile(words[i]);
         ASSERT_GE(k, 0);
-        if (x + sentence.aWords[k].iW > board().x - 30) {
+        if (x + win->sentence.aWords[k].iW > board().x - 30) {
             x = 20;
             ++row;
         }
@@ -55,8 +55,8 @@ TEST_F(LearnTest, ScreenshotsOfAPuzzleHalfDoneAndSolved) {
             sim.MouseUp();
             pump(20);
         }
-        dragTile(k, x, row * iVStep + 4);
-        x = sentence.aWords[k].iX + sentence.aWords[k].iW + 15;
+        dragTile(k, x, row * win->iVStep + 4);
+        x = win->sentence.aWords[k].iX + win->sentence.aWords[k].iW + 15;
     }
     moveTo(board().x - 5, board().y - 5);
     ASSERT_TRUE(win->btnNextSent->IsEnabled());

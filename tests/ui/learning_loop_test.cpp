@@ -14,7 +14,7 @@
 
 namespace {
 
-DbRow rowOf(int id) {
+DbRow rowOf(DbDeals& dbDeals, int id) {
     DbRows rows;
     dbDeals.exec("SELECT * FROM items2 WHERE ididnt=?;", &rows, {static_cast<long long>(id)});
     return rows.empty() ? DbRow{} : rows.front();
@@ -34,33 +34,33 @@ TEST_F(LearnTest, TopSentenceIsShuffledInThePoolWithItsContext) {
     db->addSentence(m, "", "Dogs bark at night.", "");
     openLearn();
 
-    EXPECT_EQ(iTopItem, first);
-    EXPECT_EQ(sentence.iWordsN, 6);
-    EXPECT_EQ(sentence.sCheckLine, "THE CAT SAT ON THE MAT. ");
+    EXPECT_EQ(win->session.iTopItem, first);
+    EXPECT_EQ(win->sentence.iWordsN, 6);
+    EXPECT_EQ(win->sentence.sCheckLine, "THE CAT SAT ON THE MAT. ");
     EXPECT_EQ(win->txtBefore->GetValue(), "\nBefore the first.");
     EXPECT_EQ(win->txtAfter->GetValue(), "\nAfter the first.");
-    EXPECT_EQ(iGlbActWord, -1);
-    EXPECT_FALSE(bDone);
+    EXPECT_EQ(win->iGlbActWord, -1);
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
     // In the pool: on no row, in the pool colour, inside the board.
-    for (int i = 0; i < sentence.iWordsN; ++i) {
-        const ELWord& t = sentence.aWords[i];
+    for (int i = 0; i < win->sentence.iWordsN; ++i) {
+        const ELWord& t = win->sentence.aWords[i];
         EXPECT_EQ(t.iRow, -1);
         EXPECT_EQ(t.lColour, DarkClw);
         EXPECT_GE(t.iX, 0);
         EXPECT_LE(t.iX + t.iW, board().x);
         EXPECT_LE(t.iY + t.iH, board().y);
     }
-    for (wxTextCtrl* f : InpWrdEDs) EXPECT_FALSE(f->IsShown());
+    for (wxTextCtrl* f : win->InpWrdEDs) EXPECT_FALSE(f->IsShown());
 
     // The tiles are on the composed board: a tile's fill at its inside.
     wxColour c;
-    const ELWord& t = sentence.aWords[0];
+    const ELWord& t = win->sentence.aWords[0];
     ASSERT_TRUE(win->dcWords->GetPixel(t.iX + 3, t.iY + t.iH / 2, &c));
     EXPECT_EQ(c, wxColour(222, 232, 232));
 
     // Without "Show next sentence" the lower text stays empty.
-    iShowNextSntc = 0;
+    settings.iShowNextSntc = 0;
     win->ShowTopItem();
     EXPECT_TRUE(win->txtAfter->IsEmpty());
 }
@@ -73,8 +73,8 @@ TEST_F(LearnTest, DraggingTheTilesIntoOrderEnablesNextWhichRecordsTheAnswer) {
     const int second = db->addSentence(m, "Look outside.", "It#*#s a lovely day.", "Yes.");
     const int third = db->addSentence(m, "", "See you later.", "");
     openLearn();
-    ASSERT_EQ(iTopItem, first);
-    ASSERT_EQ(iNxtItem, second);
+    ASSERT_EQ(win->session.iTopItem, first);
+    ASSERT_EQ(win->session.iNxtItem, second);
     const time_t start = std::time(nullptr);
 
     // All but the last word in order: not right yet.
@@ -84,73 +84,73 @@ TEST_F(LearnTest, DraggingTheTilesIntoOrderEnablesNextWhichRecordsTheAnswer) {
         const int k = poolTile(words[i]);
         ASSERT_GE(k, 0);
         dragTile(k, x, 4);
-        EXPECT_EQ(sentence.aWords[k].iRow, 0);
-        EXPECT_EQ(sentence.aWords[k].iY, 4);
-        EXPECT_EQ(sentence.aWords[k].iX, x);
-        x += sentence.aWords[k].iW + 15;
+        EXPECT_EQ(win->sentence.aWords[k].iRow, 0);
+        EXPECT_EQ(win->sentence.aWords[k].iY, 4);
+        EXPECT_EQ(win->sentence.aWords[k].iX, x);
+        x += win->sentence.aWords[k].iW + 15;
         EXPECT_FALSE(win->btnNextSent->IsEnabled());
     }
     // The last one makes the line right.
     dragTile(poolTile(words.back()), x, 4);
-    EXPECT_TRUE(bDone);
+    EXPECT_TRUE(win->session.bDone);
     EXPECT_TRUE(win->btnNextSent->IsEnabled());
 
     // Taking a tile away again makes it wrong again.
-    const int moved = sentence.hitTest(25, 10);
+    const int moved = win->sentence.hitTest(25, 10);
     ASSERT_GE(moved, 0);
     dragTile(moved, x + 200, 4);
-    EXPECT_FALSE(bDone);
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
     dragTile(moved, 20, 4);  // back in front: pushed apart, still in order
     EXPECT_TRUE(win->btnNextSent->IsEnabled());
 
     clickButton(win->btnNextSent);
 
-    const DbRow answered = rowOf(first);
+    const DbRow answered = rowOf(dbDeals, first);
     EXPECT_EQ(answered.at("iaansw"), "1");
     EXPECT_EQ(answered.at("igansw"), "1");
     EXPECT_NEAR(std::atof(answered.at("rgansw").c_str()), 100.0 / 7, 0.01);
     EXPECT_GE(GetTimeFromChar(answered.at("dtansw").c_str()), start - 1);
     EXPECT_GT(GetTimeFromChar(answered.at("dtansn").c_str()), start + 3 * 3600);  // due in about 3.75 hours
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 1);
-    EXPECT_EQ(vcAnswPn.size(), 1u);
+    EXPECT_EQ(win->session.vcAnswPn.size(), 1u);
     // The others are untouched.
-    EXPECT_EQ(rowOf(second).at("iaansw"), "0");
+    EXPECT_EQ(rowOf(dbDeals, second).at("iaansw"), "0");
 
     // The next sentence is on the board, shuffled, with its context; Next is off.
-    EXPECT_EQ(iTopItem, second);
-    EXPECT_EQ(iNxtItem, third);
-    EXPECT_EQ(sentence.sCheckLine, checkLineOf(secondText));
+    EXPECT_EQ(win->session.iTopItem, second);
+    EXPECT_EQ(win->session.iNxtItem, third);
+    EXPECT_EQ(win->sentence.sCheckLine, checkLineOf(secondText));
     EXPECT_EQ(win->txtBefore->GetValue(), "\nLook outside.");
-    for (int i = 0; i < sentence.iWordsN; ++i) EXPECT_EQ(sentence.aWords[i].iRow, -1);
-    EXPECT_FALSE(bDone);
+    for (int i = 0; i < win->sentence.iWordsN; ++i) EXPECT_EQ(win->sentence.aWords[i].iRow, -1);
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
-    EXPECT_EQ(win->stInfo->GetLabel(), wxString::Format("%.4f", fRating));
+    EXPECT_EQ(win->stInfo->GetLabel(), wxString::Format("%.4f", win->session.fRating));
     EXPECT_EQ(wxWindow::FindFocus(), win->btnGoToSite);
 
     // The second one, with an apostrophe on a tile, solved the same way.
     solveWithMouse(secondText);
     EXPECT_TRUE(win->btnNextSent->IsEnabled());
     clickButton(win->btnNextSent);
-    EXPECT_EQ(rowOf(second).at("iaansw"), "1");
+    EXPECT_EQ(rowOf(dbDeals, second).at("iaansw"), "1");
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 2);
-    EXPECT_EQ(iTopItem, third);
+    EXPECT_EQ(win->session.iTopItem, third);
 }
 
 TEST_F(LearnTest, TheImportedSampleModuleIsLearnedOneSentenceAfterAnother) {
-    ASSERT_EQ(importModuleFile("Data/Everyday.txt"), kAddOk);
+    ASSERT_EQ(importModuleFile(dbDeals, "Data/Everyday.txt", settings.iMaxTimesPzzl), kAddOk);
     openLearn();
-    ASSERT_GE(iTopItem, 0);
+    ASSERT_GE(win->session.iTopItem, 0);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const int shown = iTopItem;
-        const std::string text = rowOf(shown).at("stract");
-        EXPECT_EQ(sentence.sCheckLine, checkLineOf(text));
+        const int shown = win->session.iTopItem;
+        const std::string text = rowOf(dbDeals, shown).at("stract");
+        EXPECT_EQ(win->sentence.sCheckLine, checkLineOf(text));
         solveWithMouse(text);
         ASSERT_TRUE(win->btnNextSent->IsEnabled()) << text;
         clickButton(win->btnNextSent);
-        EXPECT_EQ(rowOf(shown).at("iaansw"), "1");
-        EXPECT_NE(iTopItem, shown);
+        EXPECT_EQ(rowOf(dbDeals, shown).at("iaansw"), "1");
+        EXPECT_NE(win->session.iTopItem, shown);
     }
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 2);
 }
@@ -160,39 +160,39 @@ TEST_F(LearnTest, RevealedAnswerIsRecordedAsHelped) {
     const int first = db->addSentence(m, "", "Good morning.", "", 3);
     db->addSentence(m, "", "Good night.", "");
     openLearn();
-    bHaveBeenAns = true;  // "Show answer" was answered with Yes
+    win->session.bHaveBeenAns = true;  // "Show answer" was answered with Yes
     solveWithMouse("Good morning.");
     clickButton(win->btnNextSent);
-    const DbRow row = rowOf(first);
+    const DbRow row = rowOf(dbDeals, first);
     EXPECT_EQ(row.at("igansw"), "2");
     EXPECT_NEAR(GetTimeFromChar(row.at("dtansn").c_str()) - GetTimeFromChar(row.at("dtansw").c_str()), 1728, 1);
-    EXPECT_FALSE(bHaveBeenAns);
+    EXPECT_FALSE(win->session.bHaveBeenAns);
 }
 
 // ---------------------------------------------------------------- nothing to learn
 
 TEST_F(LearnTest, EmptyDatabaseShowsTheBoxAndNextRecordsNothing) {
     openLearn();
-    EXPECT_EQ(iTopItem, -1);
+    EXPECT_EQ(win->session.iTopItem, -1);
     ASSERT_EQ(messages.entries.size(), 1u);
     EXPECT_EQ(messages.entries[0].text, "There is no selected lessons.\nPlease add or choose one.");
     EXPECT_EQ(messages.entries[0].caption, "Ooops....");
-    EXPECT_EQ(sentence.iWordsN, 0);
-    EXPECT_TRUE(vcTopItem.empty());
+    EXPECT_EQ(win->sentence.iWordsN, 0);
+    EXPECT_FALSE(win->session.vcTopItem.has_value());
     EXPECT_TRUE(win->txtBefore->IsEmpty());
 
     // An empty board never counts as right, whatever was left over.
-    bDone = true;
+    win->session.bDone = true;
     win->DoCheckSentence();
-    EXPECT_FALSE(bDone);
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
     // Even a button left enabled records nothing.
-    bDone = true;
+    win->session.bDone = true;
     win->btnNextSent->Enable(true);
     clickButton(win->btnNextSent);
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 0);
-    EXPECT_TRUE(vcAnswPn.empty());
-    EXPECT_FALSE(bDone);
+    EXPECT_TRUE(win->session.vcAnswPn.empty());
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
 
     // Mouse and right button over the empty board do nothing.
@@ -201,7 +201,7 @@ TEST_F(LearnTest, EmptyDatabaseShowsTheBoxAndNextRecordsNothing) {
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     pump(20);
     win->RightButtonPress(true);
-    EXPECT_EQ(iGlbActWord, -1);
+    EXPECT_EQ(win->iGlbActWord, -1);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
 }
 
@@ -209,20 +209,20 @@ TEST_F(LearnTest, SwitchedOffModulesAndAVanishedRowShowTheBox) {
     const int off = db->addModule("Off.mp3", false);
     db->addSentence(off, "", "Nobody learns me.", "");
     openLearn();
-    EXPECT_EQ(iTopItem, -1);
+    EXPECT_EQ(win->session.iTopItem, -1);
     EXPECT_EQ(messages.entries.size(), 1u);
 
     const int on = db->addModule("On.mp3");
     const int id = db->addSentence(on, "", "Here I am.", "");
-    iTopItem = id;
+    win->session.iTopItem = id;
     win->ShowTopItem();
-    EXPECT_EQ(sentence.iWordsN, 3);
+    EXPECT_EQ(win->sentence.iWordsN, 3);
     EXPECT_EQ(messages.entries.size(), 1u);
     // Deleted between the choice and the showing.
     dbDeals.exec("DELETE FROM items2;");
     win->ShowTopItem();
     EXPECT_EQ(messages.entries.size(), 2u);
-    EXPECT_EQ(sentence.iWordsN, 0);
+    EXPECT_EQ(win->sentence.iWordsN, 0);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
 }
 
@@ -230,11 +230,11 @@ TEST_F(LearnTest, ASentenceWithoutWordsNeverEnablesNext) {
     const int m = db->addModule("Lesson.mp3");
     const int empty = db->addSentence(m, "Before.", "", "After.");
     openLearn();
-    ASSERT_EQ(iTopItem, empty);
-    EXPECT_EQ(sentence.iWordsN, 0);
+    ASSERT_EQ(win->session.iTopItem, empty);
+    EXPECT_EQ(win->sentence.iWordsN, 0);
     EXPECT_TRUE(messages.entries.empty());
     win->DoCheckSentence();  // the empty line equals the empty answer, and still
-    EXPECT_FALSE(bDone);
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
     drag({100, 100}, {10, 10});
     win->TreatMouseEvents(5, 5, false, true);
@@ -252,9 +252,9 @@ TEST_F(LearnTest, ACheckForAnotherSentenceDoesNotCarryOver) {
     solveWithMouse("First one.");
     ASSERT_TRUE(win->btnNextSent->IsEnabled());
     // Back from another page with another sentence chosen: not solved.
-    iTopItem = second;
+    win->session.iTopItem = second;
     win->ShowTopItem();
-    EXPECT_FALSE(bDone);
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
     win->NextBtnClick();
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 0);
@@ -266,17 +266,17 @@ TEST_F(LearnTest, OneTileSentenceIsSolvedWithTheRightButton) {
     const int m = db->addModule("Lesson.mp3");
     const int only = db->addSentence(m, "", "Hello!", "");
     openLearn();
-    ASSERT_EQ(sentence.iWordsN, 1);
+    ASSERT_EQ(win->sentence.iWordsN, 1);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
     rightClickTile(0);
-    EXPECT_EQ(sentence.aWords[0].iX, 25);
-    EXPECT_EQ(sentence.aWords[0].iY, 4);
-    EXPECT_EQ(sentence.aWords[0].iRow, 0);
+    EXPECT_EQ(win->sentence.aWords[0].iX, 25);
+    EXPECT_EQ(win->sentence.aWords[0].iY, 4);
+    EXPECT_EQ(win->sentence.aWords[0].iRow, 0);
     EXPECT_TRUE(win->btnNextSent->IsEnabled());
     clickButton(win->btnNextSent);
-    EXPECT_EQ(rowOf(only).at("iaansw"), "1");
+    EXPECT_EQ(rowOf(dbDeals, only).at("iaansw"), "1");
     // The only sentence leaves nothing to follow it.
-    EXPECT_EQ(iTopItem, -1);
+    EXPECT_EQ(win->session.iTopItem, -1);
     EXPECT_EQ(messages.entries.size(), 1u);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
 }
@@ -287,18 +287,18 @@ TEST_F(LearnTest, AHundredTilesSurviveEveryGesture) {
     for (int i = 0; i < 130; ++i) text += (i ? " w" : "W") + std::to_string(i);
     db->addSentence(m, "", text, "");
     openLearn();
-    ASSERT_EQ(sentence.iWordsN, 100);
+    ASSERT_EQ(win->sentence.iWordsN, 100);
 
     // Every tile sent to the end of the answer, then random drags and drops
     // all over the board and past its edges.
-    for (int k = 0; k < sentence.iWordsN; ++k) {
-        iGlbActWord = k;
+    for (int k = 0; k < win->sentence.iWordsN; ++k) {
+        win->iGlbActWord = k;
         win->RightButtonPress(true);
     }
     std::srand(7);
     const wxSize b = board();
     for (int i = 0; i < 400; ++i) {
-        const int k = std::rand() % sentence.iWordsN;
+        const int k = std::rand() % win->sentence.iWordsN;
         const wxPoint c = centre(k);
         win->TreatMouseEvents(c.x, c.y, false, false);
         win->TreatMouseEvents(c.x, c.y, true, false);
@@ -310,9 +310,9 @@ TEST_F(LearnTest, AHundredTilesSurviveEveryGesture) {
             win->TreatMouseEvents(tx, ty, false, false);
         }
     }
-    EXPECT_EQ(sentence.iWordsN, 100);
-    for (int i = 0; i < sentence.iWordsN; ++i) {
-        const ELWord& t = sentence.aWords[i];
+    EXPECT_EQ(win->sentence.iWordsN, 100);
+    for (int i = 0; i < win->sentence.iWordsN; ++i) {
+        const ELWord& t = win->sentence.aWords[i];
         EXPECT_GT(t.iX, 4) << i;  // nothing left at the left edge
         if (t.iRow >= 0) {
             EXPECT_LT(t.iX, b.x - t.iW - 4) << i;  // nor past the right edge
@@ -343,12 +343,12 @@ TEST_F(LearnTest, HistoryIsLoadedWithTheGraphsView) {
         int i = 0;
         for (double s : c.scores) db->addHistory("2024-05-01 10:0" + std::to_string(i++) + ":00", s, 3);
         openWindow();
-        EXPECT_EQ(vcAnswPn.size(), c.scores.size());
-        EXPECT_FLOAT_EQ(fHorStart, static_cast<float>(c.scores.size()) - 2000.0f);
-        EXPECT_FLOAT_EQ(fLvlPos, c.pos);
-        EXPECT_FLOAT_EQ(fLvlScale, c.scale);
+        EXPECT_EQ(win->session.vcAnswPn.size(), c.scores.size());
+        EXPECT_FLOAT_EQ(win->fHorStart, static_cast<float>(c.scores.size()) - 2000.0f);
+        EXPECT_FLOAT_EQ(win->fLvlPos, c.pos);
+        EXPECT_FLOAT_EQ(win->fLvlScale, c.scale);
         closeWindow();
-        dbDeals.openDB(sDbFile);
+        dbDeals.openDB(db->file());
     }
 }
 
@@ -382,9 +382,9 @@ TEST_F(LearnTest, RecordingModeShowsTheRecordingViewWhenTheRatingsSaySo) {
                                         << " v " << c.v);
         dbDeals.exec("UPDATE items2 SET rgansw=?, irng_2=?, rv_rtn=? WHERE ididnt=?;", nullptr,
                      {c.r, static_cast<long long>(c.typing), c.v, static_cast<long long>(id)});
-        bRecording = c.recording;
-        iRecordingMod = c.mode;
-        iTopItem = id;
+        win->session.bRecording = c.recording;
+        settings.iRecordingMod = c.mode;
+        win->session.iTopItem = id;
         win->ShowTopItem();
         wxColour top;
         ASSERT_TRUE(win->dcWords->GetPixel(500, 2, &top));
@@ -397,8 +397,8 @@ TEST_F(LearnTest, RecordingModeShowsTheRecordingViewWhenTheRatingsSaySo) {
         }
         EXPECT_EQ(win->txtAfter->GetValue(), "\nSaid after.");
     }
-    bRecording = false;
-    iRecordingMod = 0;
+    win->session.bRecording = false;
+    settings.iRecordingMod = 0;
 }
 
 TEST_F(LearnTest, AnOldSentenceWithUnfinishedTypingCountsAsANormalOne) {
@@ -409,9 +409,9 @@ TEST_F(LearnTest, AnOldSentenceWithUnfinishedTypingCountsAsANormalOne) {
         SCOPED_TRACE(typing);
         dbDeals.exec("UPDATE items2 SET irng_2=? WHERE ididnt=?;", nullptr,
                      {static_cast<long long>(typing), static_cast<long long>(id)});
-        bTopIsTheOld = true;
+        win->session.bTopIsTheOld = true;
         win->ShowTopItem();
-        EXPECT_EQ(bTopIsTheOld, stillOld);
+        EXPECT_EQ(win->session.bTopIsTheOld, stillOld);
     }
-    bTopIsTheOld = false;
+    win->session.bTopIsTheOld = false;
 }

@@ -17,12 +17,10 @@ inline std::vector<std::string> wordsOf(const std::string& text) {
     return out;
 }
 
-inline int countOf(const std::string& sql) {
-    return dbDeals.getInt(sql.c_str(), "count(*)");
-}
 
 class LearnTest : public MainWindowTest {
 protected:
+    int countOf(const std::string& sql) { return dbDeals.getInt(sql.c_str(), "count(*)"); }
     // The window shown at the top left with the first sentence on the board.
     void openLearn() {
         openWindow();
@@ -35,8 +33,8 @@ protected:
 
     wxPoint onScreen(int x, int y) const { return win->pnlWords->ClientToScreen(wxPoint(x, y)); }
     wxSize board() const { return win->pnlWords->GetClientSize(); }
-    static wxPoint centre(int k) {
-        const ELWord& t = sentence.aWords[k];
+    wxPoint centre(int k) const {
+        const ELWord& t = win->sentence.aWords[k];
         return {t.iX + t.iW / 2, t.iY + t.iH / 2};
     }
 
@@ -47,7 +45,7 @@ protected:
         const wxSize b = board();
         if (x < 0 || y < 0 || x >= b.x || y >= b.y) return;
         wxStopWatch watch;
-        while ((iM_X != x || iM_Y != y) && watch.Time() < 2000) pump(5);
+        while ((win->iM_X != x || win->iM_Y != y) && watch.Time() < 2000) pump(5);
     }
     // Presses the left button at `from` and lets it go at `to` (board points),
     // moving in a few steps as a hand would.
@@ -67,7 +65,7 @@ protected:
     // Moves tile k with the mouse so that its top-left corner ends at (x, y).
     void dragTile(int k, int x, int y) {
         const wxPoint from = centre(k);
-        const ELWord& t = sentence.aWords[k];
+        const ELWord& t = win->sentence.aWords[k];
         drag(from, {from.x + x - t.iX, from.y + y - t.iY});
     }
     void rightClickTile(int k) {
@@ -84,9 +82,9 @@ protected:
     }
 
     // The lowest-index tile with this text that is still in the pool.
-    static int poolTile(const std::string& word) {
-        for (int i = 0; i < sentence.iWordsN; ++i)
-            if (sentence.aWords[i].iRow < 0 && sentence.aWords[i].cWord == word) return i;
+    int poolTile(const std::string& word) const {
+        for (int i = 0; i < win->sentence.iWordsN; ++i)
+            if (win->sentence.aWords[i].iRow < 0 && win->sentence.aWords[i].cWord == word) return i;
         return -1;
     }
     // Drags the tiles into the order of text with the mouse, row by row.
@@ -95,13 +93,13 @@ protected:
         for (const std::string& w : wordsOf(text)) {
             const int k = poolTile(w);
             ASSERT_GE(k, 0) << w;
-            if (x + sentence.aWords[k].iW > board().x - 30) {
+            if (x + win->sentence.aWords[k].iW > board().x - 30) {
                 x = 20;
                 ++row;
             }
-            dragTile(k, x, row * iVStep + 4);
-            ASSERT_EQ(sentence.aWords[k].iRow, row) << w;
-            x = sentence.aWords[k].iX + sentence.aWords[k].iW + 15;
+            dragTile(k, x, row * win->iVStep + 4);
+            ASSERT_EQ(win->sentence.aWords[k].iRow, row) << w;
+            x = win->sentence.aWords[k].iX + win->sentence.aWords[k].iW + 15;
         }
         moveTo(board().x - 5, board().y - 5);  // off the tiles
     }

@@ -78,42 +78,20 @@ struct TestWindow : MainDialog {
     using MainDialogBase::txtSearchWrd;
 };
 
-// Puts every global the window reads or writes back to its start value.
-inline void resetWindowGlobals() {
-    iPlayDelay = 2;
-    fAddSoundTime = 3.0f;
-    iMaxTimesPzzl = 7;
-    iMaxWordInput = 20;
-    iMaxVoiceRcrd = 8;
-    iDoInpWords = 1;
-    iShowNextSntc = 1;
-    iDictionary = 0;
-    iWorkWOldSntc = 0;
-    iRecordingMod = 0;
-    iAdjustSLevel = 0;
-    bDebug = false;
-    sSiteVersion.clear();
-    bModulesSetWasChanged = false;
-    iTopItem = iNxtItem = -1;
-    vcAnswPn.clear();
-    iItemN = 0;
-    fRating = 0.0f;
-}
-
-// A study database in a scratch folder, opened; the window's constructor
-// finds it open and keeps it.
+// A study database in a scratch folder, opened on the fixture's connection;
+// the window's constructor finds it open and keeps it.
 class StudyDb {
 public:
-    StudyDb() {
+    explicit StudyDb(DbDeals& db) : dbDeals(db) {
         dbDeals.closeDB();
-        sDbFile = m_dir.file("study.db");
-        dbDeals.openDB(sDbFile);
+        dbDeals.openDB(file());
     }
     ~StudyDb() { dbDeals.closeDB(); }
     StudyDb(const StudyDb&) = delete;
     StudyDb& operator=(const StudyDb&) = delete;
 
     const ScratchDir& dir() const { return m_dir; }
+    std::string file() const { return m_dir.file("study.db"); }
 
     int addModule(const std::string& name, bool on = true) {
         dbDeals.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (?, 0, ?);", nullptr,
@@ -141,29 +119,29 @@ public:
     }
 
 private:
+    DbDeals& dbDeals;
     ScratchDir m_dir{"lx-ui"};
     int m_place = 100;
 };
 
-// Fixture: globals reset, a scratch database, the working directory of the
-// build (Bmps/ and Data/ beside the program), and the window made on demand.
+// Fixture: the settings at their defaults, a scratch database, the working
+// directory of the build (Bmps/ and Data/ beside the program), and the window
+// made on demand with both.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetWindowGlobals();
+        bDebug = false;
         m_oldDir = std::make_unique<ChangeDir>(LX_BINARY_DIR);
-        db = std::make_unique<StudyDb>();
+        db = std::make_unique<StudyDb>(dbDeals);
     }
     void TearDown() override {
         closeWindow();
         db.reset();
         m_oldDir.reset();
-        onMainDialogClosing = nullptr;
-        resetWindowGlobals();
+        bDebug = false;
     }
     TestWindow* openWindow() {
-        win = new TestWindow(nullptr);
-        mainDialog = win;
+        win = new TestWindow(nullptr, settings, dbDeals);
         win->Show();
         pump(50);
         return win;
@@ -172,7 +150,6 @@ protected:
         if (!win) return;
         delete win;
         win = nullptr;
-        mainDialog = nullptr;
     }
     // Turns the notebook as a click on a tab would.
     void goTo(int page) {
@@ -181,6 +158,8 @@ protected:
     }
 
     MessageRecorder messages;
+    Settings settings;
+    DbDeals dbDeals;
     std::unique_ptr<StudyDb> db;
     TestWindow* win = nullptr;
 

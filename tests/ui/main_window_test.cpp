@@ -12,6 +12,8 @@
 #include "sound/sound.h"
 #include "ui/resources.h"
 
+#include <wx/weakref.h>
+
 namespace {
 
 bool sameImage(const wxBitmap& a, const wxBitmap& b) {
@@ -37,7 +39,7 @@ bool hasInk(const wxBitmap& b) {
 
 wxString toolTip(wxWindow* w) { return w->GetToolTip() ? w->GetToolTip()->GetTip() : wxString(); }
 
-std::vector<double> columnValues(const char* column) {
+std::vector<double> columnValues(DbDeals& dbDeals, const char* column) {
     DbRows rows;
     dbDeals.exec(std::string("SELECT ") + column + " FROM items2 ORDER BY ididnt;", &rows);
     std::vector<double> out;
@@ -145,7 +147,7 @@ TEST_F(MainWindowTest, GridsAreSetUpAndSizedFromTheDatabase) {
     EXPECT_EQ(win->grdList->GetNumberRows(), 3);
     EXPECT_EQ(win->grdList->GetDefaultRowSize(), 50);
     EXPECT_EQ(win->grdList->GetRowSize(0), 50);
-    EXPECT_EQ(iWordsStN, 2);
+    EXPECT_EQ(win->iWordsStN, 2);
     EXPECT_EQ(win->grdWrdsStat->GetNumberRows(), 2);
     EXPECT_EQ(win->grdMdlsList->GetNumberRows(), 2);
 
@@ -191,7 +193,7 @@ TEST_F(MainWindowTest, BoardSurfacesTypingFieldsAndTimers) {
     openWindow();
     wxMemoryDC measure;
     measure.SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-    EXPECT_EQ(iVStep, measure.GetTextExtent("III").GetHeight() + 20);
+    EXPECT_EQ(win->iVStep, measure.GetTextExtent("III").GetHeight() + 20);
     EXPECT_EQ(win->dcWords->GetFont().GetPointSize(), 16);
     ASSERT_EQ(win->bmpWords->GetSize(), wxSize(1000, 500));
     ASSERT_EQ(win->bmpWordsBack->GetSize(), wxSize(1000, 500));
@@ -200,10 +202,10 @@ TEST_F(MainWindowTest, BoardSurfacesTypingFieldsAndTimers) {
 
     // Ruled paper: grey lines on the row borders, pale yellow between them.
     wxColour c;
-    for (int row = 1; row * iVStep <= 499; ++row) {
-        ASSERT_TRUE(win->dcWordsBack->GetPixel(400, row * iVStep, &c));
+    for (int row = 1; row * win->iVStep <= 499; ++row) {
+        ASSERT_TRUE(win->dcWordsBack->GetPixel(400, row * win->iVStep, &c));
         EXPECT_EQ(c, wxColour(208, 208, 208)) << "line " << row;
-        ASSERT_TRUE(win->dcWordsBack->GetPixel(400, row * iVStep - iVStep / 2, &c));
+        ASSERT_TRUE(win->dcWordsBack->GetPixel(400, row * win->iVStep - win->iVStep / 2, &c));
         EXPECT_EQ(c.Red(), 255);
         EXPECT_EQ(c.Green(), 255);
         EXPECT_GE(c.Blue(), 224);
@@ -213,16 +215,16 @@ TEST_F(MainWindowTest, BoardSurfacesTypingFieldsAndTimers) {
     EXPECT_EQ(c, wxColour(255, 255, 230));
     // The empty board shows the same paper.
     wxColour board;
-    ASSERT_TRUE(win->dcWords->GetPixel(400, iVStep, &board));
+    ASSERT_TRUE(win->dcWords->GetPixel(400, win->iVStep, &board));
     EXPECT_EQ(board, wxColour(208, 208, 208));
 
     const wxPoint places[] = {{210, 20}, {110, 20}, {10, 20}};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_NE(InpWrdEDs[i], nullptr);
-        EXPECT_EQ(InpWrdEDs[i]->GetParent(), win->pnlWords);
-        EXPECT_EQ(InpWrdEDs[i]->GetPosition(), places[i]);
-        EXPECT_FALSE(InpWrdEDs[i]->IsShown());
-        EXPECT_EQ(InpWrdEDs[i]->GetFont().GetPointSize(), 16);
+        ASSERT_NE(win->InpWrdEDs[i], nullptr);
+        EXPECT_EQ(win->InpWrdEDs[i]->GetParent(), win->pnlWords);
+        EXPECT_EQ(win->InpWrdEDs[i]->GetPosition(), places[i]);
+        EXPECT_FALSE(win->InpWrdEDs[i]->IsShown());
+        EXPECT_EQ(win->InpWrdEDs[i]->GetFont().GetPointSize(), 16);
     }
 
     ASSERT_NE(win->tmRecord, nullptr);
@@ -246,12 +248,12 @@ TEST_F(MainWindowTest, RatingLabelAndDebugOnlyButtons) {
         bDebug = c.debug;
         openWindow();
         EXPECT_EQ(win->stInfo->GetLabel(), c.label);
-        EXPECT_DOUBLE_EQ(fDayToAimPrev, -1.0);
+        EXPECT_DOUBLE_EQ(win->session.fDayToAimPrev, -1.0);
         EXPECT_EQ(win->btnStopSnd->IsShown(), c.debug);
         EXPECT_EQ(win->btnMdlSav->IsShown(), c.debug);
         EXPECT_FALSE(win->btnNextSent->IsEnabled());
         closeWindow();
-        dbDeals.openDB(sDbFile);
+        dbDeals.openDB(db->file());
     }
 }
 
@@ -265,13 +267,13 @@ TEST_F(MainWindowTest, NewVersionNoticeOnlyForANewerSiteVersion) {
     for (const Case c : {Case{L"", false}, Case{L"10.0.8.7", false}, Case{L"10.0.8.6", false},
                          Case{L"10.0.9.0", true}, Case{L"11", true}}) {
         SCOPED_TRACE(wxString(c.site));
-        sSiteVersion = c.site;
+        settings.sSiteVersion = c.site;
         openWindow();
         EXPECT_EQ(toolTip(win->btnGoToSite), c.notice ? newTip : plainTip);
         EXPECT_TRUE(sameImage(win->btnGoToSite->GetBitmapLabel(),
                               lxBitmap(c.notice ? "Bmps/Record2.png" : "Bmps/faq01.png")));
         closeWindow();
-        dbDeals.openDB(sDbFile);
+        dbDeals.openDB(db->file());
     }
 }
 
@@ -282,8 +284,8 @@ TEST_F(MainWindowTest, LeavingSettingPreparesTheSentencesOnceOnTheWayBackToLearn
     const int first = db->addSentence(m, "", "One two three", "");
     const int second = db->addSentence(m, "", "Four five six", "");
     openWindow();
-    EXPECT_EQ(iTopItem, first);
-    EXPECT_EQ(iNxtItem, second);
+    EXPECT_EQ(win->session.iTopItem, first);
+    EXPECT_EQ(win->session.iNxtItem, second);
 
     std::vector<std::string> progress;
     int hidden = 0;
@@ -292,19 +294,19 @@ TEST_F(MainWindowTest, LeavingSettingPreparesTheSentencesOnceOnTheWayBackToLearn
     });
     setHideProgressHandler([&] { ++hidden; });
 
-    iTopItem = iNxtItem = -1;  // so a fresh choice shows
+    win->session.iTopItem = win->session.iNxtItem = -1;  // so a fresh choice shows
     goTo(kPageSetting);
     goTo(kPageEdit);  // leaving Setting for another page only marks the change
-    EXPECT_TRUE(bModulesSetWasChanged);
+    EXPECT_TRUE(win->bModulesSetWasChanged);
     EXPECT_TRUE(progress.empty());
-    EXPECT_EQ(iTopItem, -1);
+    EXPECT_EQ(win->session.iTopItem, -1);
     goTo(kPageList);
     goTo(kPageLearn);
     EXPECT_EQ(progress, std::vector<std::string>{"Prepare sounds 2/100"});
     EXPECT_EQ(hidden, 1);
-    EXPECT_FALSE(bModulesSetWasChanged);
-    EXPECT_EQ(iTopItem, first);
-    EXPECT_EQ(iNxtItem, second);
+    EXPECT_FALSE(win->bModulesSetWasChanged);
+    EXPECT_EQ(win->session.iTopItem, first);
+    EXPECT_EQ(win->session.iNxtItem, second);
 
     // Without the Setting page in between nothing is prepared again.
     goTo(kPageGraphs);
@@ -342,16 +344,16 @@ TEST_F(MainWindowTest, ClickingTheTabsFillsAndReadsBackTheSettingPage) {
         ASSERT_EQ(win->nbPages->GetSelection(), page);
     };
 
-    iMaxTimesPzzl = 6;
-    iPlayDelay = 10;
+    settings.iMaxTimesPzzl = 6;
+    settings.iPlayDelay = 10;
     click(kPageSetting);
     EXPECT_EQ(win->txtMaxTimesPzzl->GetValue(), "6");
     EXPECT_EQ(win->chcSndPause->GetSelection(), 3);
 
     win->txtMaxWordInput->ChangeValue("33");
     click(kPageLearn);
-    EXPECT_EQ(iMaxWordInput, 33);
-    EXPECT_FALSE(bModulesSetWasChanged);  // prepared on the way in
+    EXPECT_EQ(settings.iMaxWordInput, 33);
+    EXPECT_FALSE(win->bModulesSetWasChanged);  // prepared on the way in
 }
 
 TEST_F(MainWindowTest, SetParametersShowsTheSettings) {
@@ -360,22 +362,22 @@ TEST_F(MainWindowTest, SetParametersShowsTheSettings) {
         int playDelay, selection;
     };
     for (const Case c : {Case{-1, 0}, Case{2, 1}, Case{5, 2}, Case{10, 3}, Case{20, 4}, Case{7, 0}, Case{0, 0}}) {
-        iPlayDelay = c.playDelay;
+        settings.iPlayDelay = c.playDelay;
         win->SetParameters();
         EXPECT_EQ(win->chcSndPause->GetSelection(), c.selection) << c.playDelay;
     }
 
-    iPlayDelay = 7;  // shown as "Not", kept until the choice is touched
-    fAddSoundTime = 2.5f;
-    iMaxTimesPzzl = 5;
-    iMaxWordInput = 42;
-    iMaxVoiceRcrd = 11;
-    iDoInpWords = 0;
-    iShowNextSntc = 0;
-    iWorkWOldSntc = 1;
-    iAdjustSLevel = 1;
-    iDictionary = 1;
-    iRecordingMod = 2;
+    settings.iPlayDelay = 7;  // shown as "Not", kept until the choice is touched
+    settings.fAddSoundTime = 2.5f;
+    settings.iMaxTimesPzzl = 5;
+    settings.iMaxWordInput = 42;
+    settings.iMaxVoiceRcrd = 11;
+    settings.iDoInpWords = 0;
+    settings.iShowNextSntc = 0;
+    settings.iWorkWOldSntc = 1;
+    settings.iAdjustSLevel = 1;
+    settings.iDictionary = 1;
+    settings.iRecordingMod = 2;
     goTo(kPageSetting);
     EXPECT_EQ(win->chcSndPause->GetSelection(), 0);
     EXPECT_EQ(win->txtAddSTime->GetValue(), "2.5");
@@ -389,29 +391,29 @@ TEST_F(MainWindowTest, SetParametersShowsTheSettings) {
     EXPECT_EQ(win->rbxDictionary->GetSelection(), 1);
     EXPECT_EQ(win->chcRecordingMod->GetSelection(), 2);
     goTo(kPageAbout);
-    EXPECT_EQ(iPlayDelay, 7);
-    EXPECT_FLOAT_EQ(fAddSoundTime, 2.5f);
-    EXPECT_EQ(iMaxTimesPzzl, 5);
-    EXPECT_EQ(iMaxWordInput, 42);
-    EXPECT_EQ(iMaxVoiceRcrd, 11);
-    EXPECT_EQ(iDoInpWords, 0);
-    EXPECT_EQ(iShowNextSntc, 0);
-    EXPECT_EQ(iWorkWOldSntc, 1);
-    EXPECT_EQ(iAdjustSLevel, 1);
-    EXPECT_EQ(iDictionary, 1);
-    EXPECT_EQ(iRecordingMod, 2);
+    EXPECT_EQ(settings.iPlayDelay, 7);
+    EXPECT_FLOAT_EQ(settings.fAddSoundTime, 2.5f);
+    EXPECT_EQ(settings.iMaxTimesPzzl, 5);
+    EXPECT_EQ(settings.iMaxWordInput, 42);
+    EXPECT_EQ(settings.iMaxVoiceRcrd, 11);
+    EXPECT_EQ(settings.iDoInpWords, 0);
+    EXPECT_EQ(settings.iShowNextSntc, 0);
+    EXPECT_EQ(settings.iWorkWOldSntc, 1);
+    EXPECT_EQ(settings.iAdjustSLevel, 1);
+    EXPECT_EQ(settings.iDictionary, 1);
+    EXPECT_EQ(settings.iRecordingMod, 2);
 }
 
 TEST_F(MainWindowTest, SettingsFileValuesThatNameNoItemShowTheFirstItem) {
     openWindow();
-    iDictionary = 5;
-    iRecordingMod = 9;
+    settings.iDictionary = 5;
+    settings.iRecordingMod = 9;
     goTo(kPageSetting);
     EXPECT_EQ(win->rbxDictionary->GetSelection(), 0);
     EXPECT_EQ(win->chcRecordingMod->GetSelection(), 0);
     goTo(kPageLearn);
-    EXPECT_EQ(iDictionary, 0);     // read back from the radio box
-    EXPECT_EQ(iRecordingMod, 9);   // set only when the choice is touched
+    EXPECT_EQ(settings.iDictionary, 0);     // read back from the radio box
+    EXPECT_EQ(settings.iRecordingMod, 9);   // set only when the choice is touched
 }
 
 TEST_F(MainWindowTest, PuzzleMaximumIsClampedAndRecomputesTheRatings) {
@@ -434,8 +436,8 @@ TEST_F(MainWindowTest, PuzzleMaximumIsClampedAndRecomputesTheRatings) {
         goTo(kPageSetting);
         win->txtMaxTimesPzzl->ChangeValue(c.typed);
         goTo(kPageLearn);
-        EXPECT_EQ(iMaxTimesPzzl, c.stored);
-        const std::vector<double> r = columnValues("rgansw");
+        EXPECT_EQ(settings.iMaxTimesPzzl, c.stored);
+        const std::vector<double> r = columnValues(dbDeals, "rgansw");
         ASSERT_EQ(r.size(), 12u);
         for (int good = 0; good <= 11; ++good) {
             const double want = !c.recomputed ? -1.0 : good < c.stored ? good * 100.0 / c.stored : 100.0;
@@ -460,8 +462,8 @@ TEST_F(MainWindowTest, RecordingMaximumIsClampedAndRecomputesTheRatings) {
         goTo(kPageSetting);
         win->txtMaxVoiceRcrd->ChangeValue(c.typed);
         goTo(kPageEdit);
-        EXPECT_EQ(iMaxVoiceRcrd, c.stored);
-        const std::vector<double> r = columnValues("rv_rtn");
+        EXPECT_EQ(settings.iMaxVoiceRcrd, c.stored);
+        const std::vector<double> r = columnValues(dbDeals, "rv_rtn");
         for (int good = 0; good <= 16; ++good) {
             const double want = !c.recomputed ? -1.0 : good < c.stored ? good * 100.0 / c.stored : 100.0;
             EXPECT_NEAR(r[good], want, 1e-9) << "igrcrd " << good;
@@ -483,11 +485,11 @@ TEST_F(MainWindowTest, TypingMaximumAndAddedSoundTime) {
         goTo(kPageSetting);
         win->txtMaxWordInput->ChangeValue(c.typed);
         goTo(kPageLearn);
-        EXPECT_EQ(iMaxWordInput, c.stored) << c.typed;
+        EXPECT_EQ(settings.iMaxWordInput, c.stored) << c.typed;
     }
     // Typing ratings are not recomputed here, nor the others without a change.
-    EXPECT_EQ(columnValues("rgansw"), std::vector<double>{-1.0});
-    EXPECT_EQ(columnValues("rv_rtn"), std::vector<double>{-1.0});
+    EXPECT_EQ(columnValues(dbDeals, "rgansw"), std::vector<double>{-1.0});
+    EXPECT_EQ(columnValues(dbDeals, "rv_rtn"), std::vector<double>{-1.0});
 
     struct Time {
         const char* typed;
@@ -498,7 +500,7 @@ TEST_F(MainWindowTest, TypingMaximumAndAddedSoundTime) {
         goTo(kPageSetting);
         win->txtAddSTime->ChangeValue(t.typed);
         goTo(kPageLearn);
-        EXPECT_FLOAT_EQ(fAddSoundTime, t.seconds) << t.typed;
+        EXPECT_FLOAT_EQ(settings.fAddSoundTime, t.seconds) << t.typed;
     }
 }
 
@@ -515,11 +517,11 @@ TEST_F(MainWindowTest, SoundRepeatAndRecordingModeChoicesActAtOnce) {
     const int delays[] = {-1, 2, 5, 10, 20};
     for (int item = 4; item >= 0; --item) {
         choose(win->chcSndPause, item);
-        EXPECT_EQ(iPlayDelay, delays[item]);
+        EXPECT_EQ(settings.iPlayDelay, delays[item]);
     }
     for (int item : {2, 0, 1}) {
         choose(win->chcRecordingMod, item);
-        EXPECT_EQ(iRecordingMod, item);
+        EXPECT_EQ(settings.iRecordingMod, item);
     }
 }
 
@@ -528,9 +530,9 @@ TEST_F(MainWindowTest, LeavingLearnTurnsTheRepeatLoopOff) {
     for (int page : {kPageEdit, kPageList, kPageGraphs, kPageStatistic, kPageSetting, kPageAbout}) {
         goTo(kPageLearn);
         win->btnDoPlaySn->SetBitmapLabel(lxBitmap("Bmps/sound-on.png"));
-        bDoPlayingLoop = true;
+        win->sound.setLoop(true);
         goTo(page);
-        EXPECT_FALSE(bDoPlayingLoop) << page;
+        EXPECT_FALSE(win->sound.loopOn()) << page;
         EXPECT_TRUE(sameImage(win->btnDoPlaySn->GetBitmapLabel(), lxBitmap("Bmps/sound-off.png"))) << page;
     }
 }
@@ -540,7 +542,7 @@ TEST_F(MainWindowTest, EditPageShowsTheCurrentSentence) {
     const int id = db->addSentence(m, "Before it.", "I don#*#t know \xd1\x87\xd1\x82\xd0\xbe.", "After it.");
     openWindow();
 
-    iTopItem = id;
+    win->session.iTopItem = id;
     goTo(kPageEdit);
     EXPECT_EQ(win->txtEditBefore->GetValue(), "Before it.");
     EXPECT_EQ(win->txtEditSentence->GetValue(), wxString::FromUTF8("I don't know \xd1\x87\xd1\x82\xd0\xbe."));
@@ -549,7 +551,7 @@ TEST_F(MainWindowTest, EditPageShowsTheCurrentSentence) {
     // No current sentence: the fields are emptied, not left with the old texts.
     for (int missing : {-1, id + 100}) {
         goTo(kPageLearn);
-        iTopItem = missing;
+        win->session.iTopItem = missing;
         goTo(kPageEdit);
         EXPECT_TRUE(win->txtEditBefore->IsEmpty());
         EXPECT_TRUE(win->txtEditSentence->IsEmpty());
@@ -569,12 +571,12 @@ TEST_F(MainWindowTest, StatisticAndGraphsPages) {
     EXPECT_EQ(win->stWordsNum->GetLabel(), "3");
 
     // The history is read again when the table has grown.
-    const size_t before = vcAnswPn.size();
+    const size_t before = win->session.vcAnswPn.size();
     db->addHistory("2024-05-01 10:00:00", 10.0, 4);
     db->addHistory("2024-05-01 10:01:00", 12.0, 4);
     goTo(kPageGraphs);
-    EXPECT_EQ(vcAnswPn.size(), before + 2);
-    EXPECT_DOUBLE_EQ(vcAnswPn.back().dRating, 12.0);
+    EXPECT_EQ(win->session.vcAnswPn.size(), before + 2);
+    EXPECT_DOUBLE_EQ(win->session.vcAnswPn.back().dRating, 12.0);
 }
 
 TEST_F(MainWindowTest, AboutPageShowsTheVersionEverywhereItIsAsked) {
@@ -602,19 +604,20 @@ TEST_F(MainWindowTest, ClosingWritesSettingsFirstThenClosesTheDatabase) {
     openWindow();
     int calls = 0;
     bool dbOpenInHook = false, timersInHook = false, windowInHook = false;
-    onMainDialogClosing = [&](MainDialog& w) {
+    wxWeakRef<wxWindow> alive(win);
+    win->onClosing = [&](MainDialog& w) {
         ++calls;
         dbOpenInHook = dbDeals.isOpen();
         timersInHook = w.tmRecord && w.tmPlay;
-        windowInHook = mainDialog == &w;
+        windowInHook = alive.get() == &w;
     };
     win->tmRecord->Start(200);
 
     // The close request cannot be refused.
     EXPECT_TRUE(win->Close(false));
-    for (int i = 0; i < 100 && mainDialog; ++i) pump(10);
+    for (int i = 0; i < 100 && alive; ++i) pump(10);
     win = nullptr;
-    EXPECT_EQ(mainDialog, nullptr);
+    EXPECT_FALSE(alive);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(dbOpenInHook);
     EXPECT_TRUE(timersInHook);

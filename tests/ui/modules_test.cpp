@@ -1,4 +1,7 @@
 // The "Add module" path of the Setting page: the lists follow the import.
+#include <wx/uiaction.h>
+
+#include "ui/FrameProgress.h"
 #include "ui/main_window_support.h"
 
 namespace {
@@ -8,9 +11,9 @@ TEST_F(MainWindowTest, AddingAModuleGrowsTheListsOnce) {
     const int modules = w->grdMdlsList->GetNumberRows();
     ASSERT_EQ(w->addModuleFrom("Data/Everyday.txt"), 0);
     EXPECT_EQ(w->grdMdlsList->GetNumberRows(), modules + 1);
-    EXPECT_EQ(iItemN, dbDeals.getInt("SELECT count(*) FROM items2;", "count(*)"));
-    EXPECT_GT(iItemN, 0);
-    EXPECT_EQ(w->grdList->GetNumberRows(), iItemN);
+    EXPECT_EQ(win->session.iItemN, dbDeals.getInt("SELECT count(*) FROM items2;", "count(*)"));
+    EXPECT_GT(win->session.iItemN, 0);
+    EXPECT_EQ(w->grdList->GetNumberRows(), win->session.iItemN);
     EXPECT_TRUE(messages.entries.empty());
 
     // The same module again, and a file that is no module: told, lists unchanged.
@@ -20,7 +23,65 @@ TEST_F(MainWindowTest, AddingAModuleGrowsTheListsOnce) {
     EXPECT_EQ(messages.entries[0].text, "This item had already been added!");
     EXPECT_EQ(messages.entries[1].text, "/tmp/notes.doc - what is this ?");
     EXPECT_EQ(w->grdMdlsList->GetNumberRows(), modules + 1);
-    EXPECT_EQ(w->grdList->GetNumberRows(), iItemN);
+    EXPECT_EQ(w->grdList->GetNumberRows(), win->session.iItemN);
+}
+
+// The import runs in one transaction behind the progress window. The window
+// repaints itself, but a click of the learner meanwhile waits until the
+// import is over: it must not run inside the import's transaction.
+TEST_F(MainWindowTest, AClickDuringAnImportWaitsForItsEnd) {
+    auto* w = openWindow();
+    w->Move(0, 0);
+    w->Raise();
+    pump(50);
+    auto* progress = new FrameProgress(w, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, -1);
+    w->askShowAnswer = [] { return false; };
+    std::vector<bool> clicks;  // whether a transaction was open when each click was handled
+    w->btnShowAnsw->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
+        clicks.push_back(dbDeals.inTransaction());
+        e.Skip();
+    });
+    bool clicked = false, shownInTransaction = false;
+    const ProgressHandler previous = setProgressHandler([&](const std::string& label, int done, int total) {
+        if (!clicked) {
+            clicked = true;
+            wxUIActionSimulator sim;
+            const wxRect r = w->btnShowAnsw->GetScreenRect();
+            sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+            sim.MouseClick();
+            wxMilliSleep(300);  // the click is waiting in the display's queue now
+        }
+        shownInTransaction = shownInTransaction || dbDeals.inTransaction();
+        progress->ShowProgress(label, done, total);
+    });
+    setHideProgressHandler([&] { progress->HideProgress(); });
+    ASSERT_EQ(w->addModuleFrom("Data/Everyday.txt"), 0);
+    const std::vector<bool> duringImport = clicks;
+    pump(300);
+    setProgressHandler(previous);
+    setHideProgressHandler(nullptr);
+    EXPECT_TRUE(shownInTransaction) << "the progress was shown while the transaction was open";
+    EXPECT_TRUE(duringImport.empty()) << "no click is handled before the import has ended";
+    ASSERT_EQ(clicks.size(), 1u) << "the click is handled afterwards, not lost";
+    EXPECT_FALSE(clicks[0]);
+    EXPECT_TRUE(messages.entries.empty());
+
+    // The next long work shows the window again, on the screen.
+    ScratchDir shots("lx-progress");
+    auto pixelAtProgress = [&] {
+        const std::string file = shots.file("screen.png");
+        EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
+        wxImage screen(file, wxBITMAP_TYPE_PNG);
+        const wxPoint c = progress->GetScreenRect().GetPosition() + wxPoint(250, 60);
+        return screen.IsOk() ? wxColour(screen.GetRed(c.x, c.y), screen.GetGreen(c.x, c.y), screen.GetBlue(c.x, c.y))
+                             : wxColour();
+    };
+    const wxColour underneath = pixelAtProgress();
+    progress->ShowProgress("Again", 1, 2);
+    pump(300);
+    EXPECT_NE(pixelAtProgress().GetRGB(), underneath.GetRGB()) << "the progress window is on the screen";
+    progress->HideProgress();
+    pump(100);
 }
 
 }  // namespace

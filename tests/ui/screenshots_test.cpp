@@ -34,7 +34,7 @@ TEST_F(MainWindowTest, ScreenshotOfEveryPage) {
             win->txtAfter->ChangeValue("\nThe next sentence is shown here.");
         }
         if (page == kPageEdit) {
-            iTopItem = 1;
+            win->session.iTopItem = 1;
             goTo(kPageLearn);
             goTo(kPageEdit);
         }

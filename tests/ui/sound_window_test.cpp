@@ -40,34 +40,18 @@ class SoundWindowTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        vcTopItem.clear();
-        fAddSoundTime = 0.5f;  // short sentence sounds: the captures take less time
+        settings.fAddSoundTime = 0.5f;  // short sentence sounds: the captures take less time
         useDiskDriver(dir.file("out.raw"), dir.file("in.raw"));
         // The input the "microphone" gives: a ramp that never repeats within a recording.
         std::string input(2 * 11025 * 30, '\0');
         for (int i = 0; i < 11025 * 30; ++i)
             SetSampleAt(reinterpret_cast<unsigned char*>(input.data()), i, static_cast<int16_t>((i * 37) % 24000 - 12000));
         writeFile(dir.file("in.raw"), input);
-        ASSERT_EQ(importModuleFile("Data/Everyday.txt"), kAddOk);
+        ASSERT_EQ(importModuleFile(dbDeals, "Data/Everyday.txt", settings.iMaxTimesPzzl), kAddOk);
         g_now = 1000;
-        m_oldClock = soundTimerClock;
-        soundTimerClock = [] { return g_now.load(); };
-        m_oldAsk = askShowAnswer;
-        askShowAnswer = [this] {
-            ++questions;
-            return answerYes;
-        };
     }
     void TearDown() override {
         MainWindowTest::TearDown();  // the window stops the workers and closes the devices
-        setAudioOut(std::move(m_previousAudio));
-        resetAudioNotices();
-        soundTimerClock = m_oldClock;
-        askShowAnswer = m_oldAsk;
-        bRecording = false;
-        bDoPlayingLoop = false;
-        bDone = bHaveBeenAns = false;
-        bByDate = false;
         for (auto& [name, value] : m_oldEnv) {
             if (value) setenv(name, value->c_str(), 1);
             else unsetenv(name);
@@ -85,15 +69,16 @@ protected:
         setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
         setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "5", 1);
-        resetAudioNotices();
-        std::unique_ptr<AudioOut> old = setAudioOut(makeSdlAudioOut());
-        if (!m_previousAudio) m_previousAudio = std::move(old);
     }
 
     SoundWindow* open() {
-        auto* w = new SoundWindow(nullptr);
+        auto* w = new SoundWindow(nullptr, settings, dbDeals);  // its sound desk takes SDL's disk driver
         win = w;
-        mainDialog = w;
+        w->soundTimerClock = [] { return g_now.load(); };
+        w->askShowAnswer = [this] {
+            ++questions;
+            return answerYes;
+        };
         w->Move(0, 0);
         w->Show();
         w->Raise();
@@ -126,7 +111,11 @@ protected:
     // Lets the timers tick a couple of times at the clock's current second.
     static void ticks() { pump(450); }
 
-    std::string column(const char* name) { return vcTopItem.empty() ? std::string() : vcTopItem.front()[name]; }
+    const SentenceRow& top() const { return *win->session.vcTopItem; }
+    // The sentence's sound and the one prepared after it, once the loader made them.
+    bool soundsMade() {
+        return waitFor([this] { return win->sound.current() && win->sound.prepared(); });
+    }
     int topItemColumn(int id, const char* name) {
         return dbDeals.getInt(cFormat("SELECT %s FROM items2 WHERE ididnt=%i;", name, id).c_str(), name);
     }
@@ -167,9 +156,9 @@ protected:
     }
 
     void enterRecordingMode(int mode) {
-        iRecordingMod = mode;
+        settings.iRecordingMod = mode;
         click(sw()->btnSwchRcrd);
-        ASSERT_TRUE(bRecording);
+        ASSERT_TRUE(win->session.bRecording);
     }
 
     ScratchDir dir{"lx-sndui"};
@@ -177,9 +166,6 @@ protected:
     bool answerYes = false;
 
 private:
-    std::unique_ptr<AudioOut> m_previousAudio;
-    std::function<long long()> m_oldClock;
-    std::function<bool()> m_oldAsk;
     std::vector<std::pair<const char*, std::optional<std::string>>> m_oldEnv;
 };
 
@@ -204,35 +190,46 @@ TEST(SoundTimers, RecordAndPlayEndOnTheirSecond) {
     }
 }
 
+// Threads of this program that carry its own name: the main thread and the
+// threads it started itself (GTK's and SDL's threads name themselves).
+int ownThreads() {
+    const std::string self = readFile("/proc/self/comm");
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::error_code ec;
+        if (std::filesystem::exists(task.path() / "comm", ec) && readFile((task.path() / "comm").string()) == self) ++n;
+    }
+    return n;
+}
+
 TEST_F(SoundWindowTest, TheWindowRunsTheThreeWorkersUntilItCloses) {
+    pump(50);
+    const int before = ownThreads();
     open();
-    EXPECT_NE(m_thLoadSound, nullptr);
-    EXPECT_NE(m_thPlaySound, nullptr);
-    EXPECT_NE(m_thRcrdSound, nullptr);
-    // The first two sentences' sounds were made at once.
-    EXPECT_EQ(pcSoundPiece.load(), SoundP0);
-    EXPECT_GT(SoundDuration(SoundP0), 1.0f);
-    EXPECT_GT(SoundDuration(SoundP1), 1.0f);
+    EXPECT_TRUE(win->sound.workersRunning());
+    EXPECT_EQ(ownThreads(), before + 3);
+    // The first two sentences' sounds are made at once, in the background.
+    ASSERT_TRUE(soundsMade());
+    EXPECT_EQ(win->sound.currentId(), win->session.iTopItem);
+    EXPECT_GT(SoundDuration(win->sound.current()), 1.0f);
+    EXPECT_GT(SoundDuration(win->sound.prepared()), 1.0f);
     EXPECT_TRUE(dbDeals.isOpen());
     closeWindow();
-    EXPECT_EQ(m_thLoadSound, nullptr);
-    EXPECT_EQ(m_thPlaySound, nullptr);
-    EXPECT_EQ(m_thRcrdSound, nullptr);
-    EXPECT_EQ(GetLoaderFlag(), 10);
-    EXPECT_EQ(GetPlayerFlag(), 10);
-    EXPECT_EQ(GetRecorderFlag(), 10);
+    EXPECT_EQ(ownThreads(), before) << "the three workers have ended";
     EXPECT_FALSE(dbDeals.isOpen());
 }
 
 TEST_F(SoundWindowTest, TheLoopPlaysTheTopSentenceThroughTheDriver) {
-    iPlayDelay = 2;
+    settings.iPlayDelay = 2;
     open();
     const std::string out = dir.file("out.raw");
+    ASSERT_TRUE(soundsMade());
     click(win->btnDoPlaySn);
-    EXPECT_TRUE(bDoPlayingLoop.load());
-    const WavInfo h = ReadWavHeader(pcSoundPiece.load());
+    EXPECT_TRUE(win->sound.loopOn());
+    const SoundImage sound = win->sound.current();
+    const WavInfo h = ReadWavHeader(sound->data());
     ASSERT_EQ(h.channels, 1);
-    const unsigned char* samples = pcSoundPiece.load() + 44;
+    const unsigned char* samples = sound->data() + 44;
     // The fade-in starts in silence: compare from the first sound on.
     size_t lead = 0;
     while (lead < static_cast<size_t>(h.dataLength) && samples[lead] == 0) ++lead;
@@ -248,7 +245,7 @@ TEST_F(SoundWindowTest, TheLoopPlaysTheTopSentenceThroughTheDriver) {
 
     // Leaving the Learn page stops the loop; the sound plays on by itself.
     goTo(kPageEdit);
-    EXPECT_FALSE(bDoPlayingLoop.load());
+    EXPECT_FALSE(win->sound.loopOn());
 }
 
 TEST_F(SoundWindowTest, ARecordingCapturesTheInputForTheSentencesLengthAndCounts) {
@@ -256,51 +253,57 @@ TEST_F(SoundWindowTest, ARecordingCapturesTheInputForTheSentencesLengthAndCounts
     enterRecordingMode(2);  // "Only recording": the recording view for every sentence
     EXPECT_TRUE(win->btnRecordng->IsEnabled());
     EXPECT_TRUE(win->btnPlayRcrd->IsEnabled());
-    const int recorded = iTopItem;
+    const int recorded = win->session.iTopItem;
     ASSERT_GE(recorded, 0);
-    const float sentenceLen = SoundDuration(pcSoundPiece.load());
+    ASSERT_TRUE(soundsMade());
+    pump(50);  // the recording view takes the sentence's length
+    const float sentenceLen = SoundDuration(win->sound.current());
     // The empty recording lasts the sentence plus one second; the recorder
     // captures that plus half a second, at 11025 Hz.
-    const float provisional = SoundDuration(SoundR);
+    const float provisional = SoundDuration(win->sound.recording());
     EXPECT_NEAR(provisional, sentenceLen + 1.0f, 0.01f);
     const size_t want = static_cast<size_t>(static_cast<double>(provisional + 0.5f) * 11025);
 
     click(win->btnRecordng);
     EXPECT_FALSE(win->btnRecordng->IsEnabled());
-    EXPECT_EQ(iStrtR, 1000);
-    EXPECT_FLOAT_EQ(fTLen, sentenceLen + 0.5f);
-    ASSERT_TRUE(waitFor([&] { return audioOut().capturedSamples() == want && !audioOut().isCapturing(); }));
+    EXPECT_EQ(win->iStrtR, 1000);
+    EXPECT_FLOAT_EQ(win->fTLen, sentenceLen + 0.5f);
+    AudioOut& audio = win->sound.audio();
+    ASSERT_TRUE(waitFor([&] { return audio.capturedSamples() == want && !audio.isCapturing(); }));
     const std::string input = readFile(dir.file("in.raw"));
-    EXPECT_EQ(0, std::memcmp(SoundR + 44, input.data(), 2 * want));
+    EXPECT_EQ(0, std::memcmp(win->sound.recording() + 44, input.data(), 2 * want));
     // The header tells 0.2 s more than was captured.
-    const WavInfo h = ReadWavHeader(SoundR);
+    const WavInfo h = ReadWavHeader(win->sound.recording());
     EXPECT_EQ(h.sampleRate, 11025);
     EXPECT_GE(h.dataLength, static_cast<int>(2 * want + 2 * 2200));
 
     // The timer ends the recording at the first tick after start + trunc(len) + 2.
-    const long long end = 1000 + static_cast<long long>(fTLen) + 2;
+    const long long end = 1000 + static_cast<long long>(win->fTLen) + 2;
     g_now = end;
     ticks();
     EXPECT_TRUE(win->tmRecord->IsRunning());
-    EXPECT_FALSE(bDone);
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
     // Meanwhile the lower graph shows the recording.
     EXPECT_GT(lowerGraphRows(), 20);
     g_now = end + 1;
     ticks();
     EXPECT_FALSE(win->tmRecord->IsRunning());
-    EXPECT_TRUE(bDone);
-    EXPECT_FALSE(bHaveBeenAns);
+    EXPECT_TRUE(win->session.bDone);
+    EXPECT_FALSE(win->session.bHaveBeenAns);
     EXPECT_TRUE(win->btnNextSent->IsEnabled());
     EXPECT_TRUE(win->btnRecordng->IsEnabled());
 
     // Next counts it as a voice recording of that sentence.
+    const SoundImage prepared = win->sound.prepared();
+    ASSERT_TRUE(prepared);
     click(win->btnNextSent);
     EXPECT_EQ(topItemColumn(recorded, "igrcrd"), 1);
-    EXPECT_NE(iTopItem, recorded);
+    EXPECT_NE(win->session.iTopItem, recorded);
     // The prepared sound became the current one, and the recording was reset.
-    EXPECT_EQ(pcSoundPiece.load(), SoundP1);
-    EXPECT_EQ(ReadWavHeader(SoundR).sampleRate, 22050);
+    EXPECT_EQ(win->sound.current(), prepared);
+    EXPECT_EQ(win->sound.currentId(), win->session.iTopItem);
+    EXPECT_EQ(ReadWavHeader(win->sound.recording()).sampleRate, 22050);
 }
 
 // A context of 69 bytes or more is cut to "..." and its last 65 bytes; this
@@ -313,18 +316,18 @@ TEST_F(SoundWindowTest, ThePlayTimerRevealsTheLineOnceTheSoundHasPlayed) {
     open();
     enterRecordingMode(2);
     const wxString line = wxString::FromUTF8(kContextTail) + "\n\n" +
-                          sentence.getRecordingLine(std::strtof(column("rv_rtn").c_str(), nullptr));
+                          win->sentence.getRecordingLine(static_cast<float>(top().rv_rtn));
 
     click(win->btnDoPlaySn);
     EXPECT_TRUE(win->tmPlay->IsRunning());
-    EXPECT_FALSE(bDoPlayingLoop.load());  // in recording mode it plays once
-    EXPECT_EQ(iStrtL, 1000);
+    EXPECT_FALSE(win->sound.loopOn());  // in recording mode it plays once
+    EXPECT_EQ(win->iStrtL, 1000);
     win->txtBefore->ChangeValue("listening");
-    g_now = 1000 + static_cast<long long>(fTLen) - 1;
+    g_now = 1000 + static_cast<long long>(win->fTLen) - 1;
     ticks();
     EXPECT_TRUE(win->tmPlay->IsRunning());
     EXPECT_EQ(win->txtBefore->GetValue(), "listening");
-    g_now = 1000 + static_cast<long long>(fTLen);
+    g_now = 1000 + static_cast<long long>(win->fTLen);
     ticks();
     EXPECT_FALSE(win->tmPlay->IsRunning());
     EXPECT_EQ(win->txtBefore->GetValue(), line);
@@ -334,68 +337,70 @@ TEST_F(SoundWindowTest, ThePlayTimerRevealsTheLineOnceTheSoundHasPlayed) {
 
 TEST_F(SoundWindowTest, ShowAnswerInPuzzleModeAsksAndMarksTheAnswerHelped) {
     open();
-    ASSERT_FALSE(vcTopItem.empty());
+    ASSERT_TRUE(win->session.vcTopItem.has_value());
     int xs[kMaxTiles];
-    for (int i = 0; i < sentence.iWordsN; ++i) xs[i] = sentence.aWords[i].iX;
+    for (int i = 0; i < win->sentence.iWordsN; ++i) xs[i] = win->sentence.aWords[i].iX;
     const wxString before = win->txtBefore->GetValue();
 
     answerYes = false;
     click(win->btnShowAnsw);
     EXPECT_EQ(questions, 1);
-    EXPECT_FALSE(bHaveBeenAns);
+    EXPECT_FALSE(win->session.bHaveBeenAns);
     EXPECT_EQ(win->txtBefore->GetValue(), before);
 
     answerYes = true;
     click(win->btnShowAnsw);
     click(win->btnShowAnsw);
     EXPECT_EQ(questions, 3);
-    EXPECT_TRUE(bHaveBeenAns);
-    EXPECT_EQ(win->txtBefore->GetValue(), "\n" + sentence.sSentence);
-    EXPECT_EQ(sentence.sSentence, wxString::FromUTF8(column("stract")).Upper());
+    EXPECT_TRUE(win->session.bHaveBeenAns);
+    EXPECT_EQ(win->txtBefore->GetValue(), "\n" + win->sentence.sSentence);
+    EXPECT_EQ(win->sentence.sSentence, wxString::FromUTF8(top().stract).Upper());
     // The learner still assembles the sentence.
-    for (int i = 0; i < sentence.iWordsN; ++i) EXPECT_EQ(sentence.aWords[i].iX, xs[i]);
-    EXPECT_FALSE(bDone);
+    for (int i = 0; i < win->sentence.iWordsN; ++i) EXPECT_EQ(win->sentence.aWords[i].iX, xs[i]);
+    EXPECT_FALSE(win->session.bDone);
 }
 
 TEST_F(SoundWindowTest, ShowAnswerAndPlayingTheRecordingInRecordingModeShowTheSentence) {
     dbDeals.exec("UPDATE items2 SET strbef=?;", nullptr, {std::string(kLongContext)});
     open();
     enterRecordingMode(2);
-    const wxString answer = wxString::FromUTF8(kContextTail) + "\n\n" + wxString::FromUTF8(column("stract"));
+    const wxString answer = wxString::FromUTF8(kContextTail) + "\n\n" + wxString::FromUTF8(top().stract);
     click(win->btnShowAnsw);
     EXPECT_EQ(questions, 0);
-    EXPECT_FALSE(bHaveBeenAns);
+    EXPECT_FALSE(win->session.bHaveBeenAns);
     EXPECT_EQ(win->txtBefore->GetValue(), answer);
 
     // "Play recorded voice" before any recording plays the silent image and shows the sentence.
     win->txtBefore->ChangeValue("x");
     click(win->btnPlayRcrd);
     EXPECT_EQ(win->txtBefore->GetValue(), answer);
-    EXPECT_TRUE(waitFor([] { return GetPlayerFlag() == 0; }));
+    EXPECT_TRUE(waitFor([this] { return win->sound.playerBusy() == 0; }));
     EXPECT_EQ(questions, 0);
 }
 
 TEST_F(SoundWindowTest, SwitchingRecordingModeTwiceComesBackWithTheLoopOff) {
-    iPlayDelay = 2;
+    settings.iPlayDelay = 2;
     open();
     click(win->btnDoPlaySn);
-    ASSERT_TRUE(bDoPlayingLoop.load());
+    ASSERT_TRUE(win->sound.loopOn());
     enterRecordingMode(2);
-    EXPECT_FALSE(bDoPlayingLoop.load());
+    EXPECT_FALSE(win->sound.loopOn());
     click(win->btnRecordng);
     EXPECT_TRUE(win->tmRecord->IsRunning());
     // Leaving recording mode abandons the recording: its timer must not finish the puzzle.
     click(sw()->btnSwchRcrd);
-    EXPECT_FALSE(bRecording);
+    EXPECT_FALSE(win->session.bRecording);
     EXPECT_FALSE(win->tmRecord->IsRunning());
     EXPECT_FALSE(win->btnRecordng->IsEnabled());
     EXPECT_FALSE(win->btnPlayRcrd->IsEnabled());
-    EXPECT_FALSE(bDoPlayingLoop.load());
+    EXPECT_FALSE(win->sound.loopOn());
     g_now = 2000;
     ticks();
-    EXPECT_FALSE(bDone);
+    EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
-    EXPECT_EQ(pcSoundPiece.load(), SoundP0);
+    // Both sounds were ordered anew for the sentences now chosen.
+    EXPECT_EQ(win->sound.currentId(), win->session.iTopItem);
+    EXPECT_TRUE(soundsMade());
 }
 
 TEST_F(SoundWindowTest, TheBoardShowsBothLevelGraphsInRecordingMode) {
@@ -404,6 +409,8 @@ TEST_F(SoundWindowTest, TheBoardShowsBothLevelGraphsInRecordingMode) {
     const wxRect upper(5, 5, s.x - 10, s.y / 2 - 10), lower(5, s.y / 2 + 5, s.x - 10, s.y / 2 - 10);
     EXPECT_EQ(graphPixels(upper) + graphPixels(lower), 0);  // the puzzle
     enterRecordingMode(2);
+    ASSERT_TRUE(soundsMade());
+    pump(50);
     // The sentence's sound rises and falls; the empty recording is a flat line.
     EXPECT_GT(graphPixels(upper), s.x / 2);
     EXPECT_EQ(lowerGraphRows(), 1);
@@ -429,14 +436,14 @@ TEST_F(SoundWindowTest, WithoutSoundDevicesTheLearnerIsToldOnce) {
     enterRecordingMode(2);
     std::set<int> sentences;
     for (int round = 0; round < 3; ++round) {
-        sentences.insert(iTopItem);
+        sentences.insert(win->session.iTopItem);
         click(win->btnDoPlaySn);
-        EXPECT_TRUE(waitFor([] { return GetPlayerFlag() == 0; }));
+        EXPECT_TRUE(waitFor([this] { return win->sound.playerBusy() == 0; }));
         click(win->btnRecordng);
-        EXPECT_TRUE(waitFor([] { return GetRecorderFlag() == 0; }));
+        EXPECT_TRUE(waitFor([this] { return win->sound.recorderBusy() == 0; }));
         g_now = g_now + 100;
         ticks();
-        ASSERT_TRUE(bDone);  // a recording that could not start still ends on time
+        ASSERT_TRUE(win->session.bDone);  // a recording that could not start still ends on time
         click(win->btnNextSent);
     }
     pump(100);
@@ -446,21 +453,22 @@ TEST_F(SoundWindowTest, WithoutSoundDevicesTheLearnerIsToldOnce) {
     EXPECT_NE(messages.entries[1].text.find("microphone"), std::string::npos);
     for (bool main : onGuiThread) EXPECT_TRUE(main);
     // Recording did nothing: the graph of the last sentence's recording is flat.
+    const unsigned char* SoundR = win->sound.recording();
     EXPECT_TRUE(std::all_of(SoundR + 44, SoundR + 44 + ReadWavHeader(SoundR).dataLength,
                             [](unsigned char c) { return c == 0; }));
     closeWindow();  // before the handler above goes
 }
 
 TEST_F(SoundWindowTest, WithTheIntervalNotThePlayButtonOnlyChangesItsPicture) {
-    iPlayDelay = -1;
+    settings.iPlayDelay = -1;
     open();
     click(win->btnDoPlaySn);
-    EXPECT_TRUE(bDoPlayingLoop.load());
+    EXPECT_TRUE(win->sound.loopOn());
     pump(600);
     const std::string out = dir.file("out.raw");
     EXPECT_TRUE(!std::filesystem::exists(out) || readFile(out).find_first_not_of('\0') == std::string::npos);
     click(win->btnDoPlaySn);
-    EXPECT_FALSE(bDoPlayingLoop.load());
+    EXPECT_FALSE(win->sound.loopOn());
 }
 
 TEST_F(SoundWindowTest, DoubleClickOnTheRatingShowsTheTrendOnlyWhenDebugging) {
@@ -478,16 +486,16 @@ TEST_F(SoundWindowTest, DoubleClickOnTheRatingShowsTheTrendOnlyWhenDebugging) {
     open();
     const wxString plain = win->stInfo->GetLabel();
     doubleClick();
-    EXPECT_FALSE(bByDate);
+    EXPECT_FALSE(win->session.bByDate);
     EXPECT_EQ(win->stInfo->GetLabel(), plain);
 
     bDebug = true;
     for (bool byDate : {true, false}) {
         doubleClick();
-        ASSERT_EQ(bByDate, byDate);
-        const float d = static_cast<float>(CountDaysLeft());
-        EXPECT_EQ(win->stInfo->GetLabel(), wxString::FromUTF8(cFormat("%.4f %.1f", fRating, static_cast<double>(d))));
-        EXPECT_DOUBLE_EQ(fDayToAimPrev, d);
+        ASSERT_EQ(win->session.bByDate, byDate);
+        const float d = static_cast<float>(CountDaysLeft(win->session));
+        EXPECT_EQ(win->stInfo->GetLabel(), wxString::FromUTF8(cFormat("%.4f %.1f", win->session.fRating, static_cast<double>(d))));
+        EXPECT_DOUBLE_EQ(win->session.fDayToAimPrev, d);
     }
 }
 
@@ -498,15 +506,17 @@ TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     open();
     enterRecordingMode(2);
+    ASSERT_TRUE(soundsMade());
+    const SoundImage sound = win->sound.current();
     // The learner repeats the sentence: the "microphone" gives the sentence's own sound.
-    const WavInfo h = ReadWavHeader(pcSoundPiece.load());
+    const WavInfo h = ReadWavHeader(sound->data());
     ASSERT_GT(h.sampleRate, 0);
     const long frames = h.dataLength / 2 / h.channels;
     std::string voice(2 * 11025 * 30, '\0');
     for (long i = 0; i < 11025 * 30; ++i) {
         const long j = static_cast<long>(i * (h.sampleRate / 11025.0));
         if (j >= frames) break;
-        SetSampleAt(reinterpret_cast<unsigned char*>(voice.data()), i, SampleAt(pcSoundPiece.load() + 44, j * h.channels));
+        SetSampleAt(reinterpret_cast<unsigned char*>(voice.data()), i, SampleAt(sound->data() + 44, j * h.channels));
     }
     writeFile(dir.file("in.raw"), voice);
     auto shoot = [&](const char* name) {
@@ -519,7 +529,8 @@ TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
     };
     shoot("learn-recording-empty");
     click(win->btnRecordng);
-    ASSERT_TRUE(waitFor([] { return audioOut().capturedSamples() > 0 && !audioOut().isCapturing(); }));
+    AudioOut& audio = win->sound.audio();
+    ASSERT_TRUE(waitFor([&] { return audio.capturedSamples() > 0 && !audio.isCapturing(); }));
     ticks();
     shoot("learn-recording");
 }
