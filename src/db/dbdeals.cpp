@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 
 #include "text/codepage.h"
 #include "text/log.h"
@@ -75,7 +77,23 @@ void reportError(const char* message) {
 
 }  // namespace
 
+struct DbDeals::StatementCache {
+    static constexpr size_t kMax = 48;
+    struct Entry {
+        sqlite3_stmt* st = nullptr;
+        bool inUse = false;  // a row visitor may run the same text again
+    };
+    std::unordered_map<std::string, Entry> entries;
+};
+
+DbDeals::DbDeals() = default;
 DbDeals::~DbDeals() { closeDB(); }
+
+void DbDeals::dropStatements() {
+    if (!m_statements) return;
+    for (auto& [sql, e] : m_statements->entries) sqlite3_finalize(e.st);
+    m_statements->entries.clear();
+}
 
 bool DbDeals::openDB(const std::string& path) {
     if (m_db) return true;
@@ -109,6 +127,7 @@ int DbDeals::closeDB() {
     sqlite3_update_hook(m_db, nullptr, nullptr);
     m_hook = nullptr;
     m_hookOwner = nullptr;
+    dropStatements();
     const int rc = sqlite3_close_v2(m_db);
     m_db = nullptr;
     return rc;
@@ -179,21 +198,54 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
         reportError("no database is open");
         return false;
     }
+    if (!m_statements) m_statements = std::make_unique<StatementCache>();
     const char* tail = sql;
     size_t nextArg = 0;
     std::vector<const char*> names, values;
     while (tail && *tail) {
         sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, tail, -1, &st, &tail);
-        if (rc != SQLITE_OK) {
-            reportError(sqlite3_errmsg(m_db));
-            return false;
+        // A text with bound values that is one statement is kept prepared.
+        StatementCache::Entry* cached = nullptr;
+        if (!args.empty() && tail == sql) {
+            auto it = m_statements->entries.find(sql);
+            if (it != m_statements->entries.end() && !it->second.inUse) {
+                cached = &it->second;
+                st = cached->st;
+                tail = nullptr;
+            }
         }
-        if (!st) continue;  // whitespace or a comment
-        rc = bindArgs(st, args, nextArg);
+        if (!st) {
+            const char* start = tail;
+            int rc = sqlite3_prepare_v2(m_db, tail, -1, &st, &tail);
+            if (rc != SQLITE_OK) {
+                reportError(sqlite3_errmsg(m_db));
+                return false;
+            }
+            if (!st) continue;  // whitespace or a comment
+            const char* rest = tail;
+            while (rest && std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+            if (start == sql && (!rest || !*rest) && sqlite3_bind_parameter_count(st) > 0 &&
+                m_statements->entries.size() < StatementCache::kMax && !m_statements->entries.count(sql)) {
+                cached = &m_statements->entries[sql];
+                cached->st = st;
+            }
+        }
+        if (cached) cached->inUse = true;
+        // Ends this run of the statement: a kept one is reset (no read lock
+        // stays behind), any other finalized.
+        auto done = [&] {
+            if (cached) {
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+                cached->inUse = false;
+            } else {
+                sqlite3_finalize(st);
+            }
+        };
+        int rc = bindArgs(st, args, nextArg);
         if (rc != SQLITE_OK) {
             reportError(rc == SQLITE_RANGE ? "bind or column index out of range" : sqlite3_errmsg(m_db));
-            sqlite3_finalize(st);
+            done();
             return false;
         }
         bool first = true;
@@ -215,11 +267,11 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
         }
         if (rc != SQLITE_DONE) {
             std::string msg = sqlite3_errmsg(m_db);
-            sqlite3_finalize(st);
+            done();
             reportError(msg.c_str());
             return false;
         }
-        sqlite3_finalize(st);
+        done();
     }
     return true;
 }

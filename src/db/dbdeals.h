@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,7 +43,7 @@ struct SentenceRow;
 
 class DbDeals {
 public:
-    DbDeals() = default;
+    DbDeals();
     ~DbDeals();
     DbDeals(const DbDeals&) = delete;
     DbDeals& operator=(const DbDeals&) = delete;
@@ -131,8 +132,13 @@ public:
 
 private:
     static void onUpdate(void* self, int op, const char* dbName, const char* table, long long rowid);
+    struct StatementCache;
+    void dropStatements();
 
     sqlite3* m_db = nullptr;
+    // Statements with bound values, kept prepared for the next run of the
+    // same text (an import inserts hundreds of rows with one statement).
+    std::unique_ptr<StatementCache> m_statements;
     std::string m_openError;
     UpdateHook m_hook;
     const void* m_hookOwner = nullptr;

@@ -43,25 +43,20 @@ int placeAtRankOrLast(const AnswerContext& c, int k) {
     return c.db.getInt("SELECT iplace FROM items2 ORDER BY iplace DESC LIMIT 0,1;", "iplace");
 }
 
-// The module as a bound value: NULL names no module (and matches none).
-DbValue moduleValue(const std::optional<long long>& isound) {
-    if (isound) return *isound;
-    return nullptr;
-}
-
 // Rule a: the iplace of the first later sentence of the same module whose
 // rgansw is at least r; -1 when there is none.
 int laterOfModulePlace(const AnswerContext& c, const std::optional<long long>& isound, float r) {
+    if (!isound) return -1;  // a sentence of no module has no module mates (isound=NULL matches nothing)
     const std::string rText = cFormat("%f", r);
     const int top = c.s.iTopItem;
     if (c.copy) {
         constexpr size_t kCandidates = 8;
         const std::vector<long long> ids =
-            c.copy->laterOfModule(isound.value_or(kNullInt), cToDouble(rText.c_str()), top, kCandidates);
+            c.copy->laterOfModule(*isound, cToDouble(rText.c_str()), top, kCandidates);
         for (long long id : ids) {
             DbRows rows;
             c.db.exec(cFormat("SELECT iplace FROM items2 WHERE ididnt=? AND isound=? AND rgansw>=%s;", rText.c_str()),
-                      &rows, {id, moduleValue(isound)});
+                      &rows, {id, *isound});
             if (!rows.empty()) return std::atoi(rows.front()["iplace"].c_str());
         }
         if (ids.size() < kCandidates) return -1;
@@ -70,22 +65,22 @@ int laterOfModulePlace(const AnswerContext& c, const std::optional<long long>& i
         cFormat("SELECT * FROM items2 WHERE isound=?  AND rgansw>=%s AND ididnt>%i      ORDER BY ididnt ASC LIMIT 1;",
                 rText.c_str(), top)
             .c_str(),
-        "iplace", {moduleValue(isound)});
+        "iplace", {*isound});
 }
 
 // Rules b and c: max(iplace) of the earlier sentences (of the same module for
 // b) with igansw <= n; 0 when there is none.
 int earlierMaxPlace(const AnswerContext& c, const std::optional<long long>* isound, int n) {
     const int top = c.s.iTopItem;
+    if (isound && !*isound) return 0;  // isound=NULL matches nothing: max() of no rows
     if (c.copy) {
         bool found = false;
-        return static_cast<int>(c.copy->maxPlaceBefore(isound ? isound->value_or(kNullInt) : kNullInt,
-                                                       isound == nullptr, n, top, found));
+        return static_cast<int>(c.copy->maxPlaceBefore(isound ? **isound : kNullInt, isound == nullptr, n, top, found));
     }
     if (isound)
         return c.db.getInt(
             cFormat("SELECT max(iplace) FROM items2 WHERE isound=?  AND igansw<=%i AND ididnt<%i;", n, top).c_str(),
-            "max(iplace)", {moduleValue(*isound)});
+            "max(iplace)", {**isound});
     return c.db.getInt(cFormat("SELECT max(iplace) FROM items2 WHERE igansw<=%i AND ididnt<%i;", n, top).c_str(),
                        "max(iplace)");
 }

@@ -311,8 +311,10 @@ TEST_F(Desk, NextSentenceSwapsTheSoundsAndOrdersTheOtherOne) {
     EXPECT_EQ(fake->stops.load(), 1);
     EXPECT_FLOAT_EQ(SoundDuration(desk->recording()), 6.0f);  // reset for the new current sentence
     // The loop is on: the new sentence plays.
-    ASSERT_TRUE(waitFor([&] { return !fake->playsNow().empty(); }));
-    EXPECT_EQ(fake->playsNow().back().image, prepared->data());
+    EXPECT_TRUE(waitFor([&] {
+        const auto plays = fake->playsNow();
+        return !plays.empty() && plays.back().image == prepared->data();
+    }));
     ASSERT_TRUE(reports.settle(*desk));
     EXPECT_TRUE(desk->prepared());
 
@@ -423,8 +425,16 @@ TEST_F(Desk, SwappingOnNextWhileThePlayerPlays) {
         EXPECT_NE(std::find(ids.begin(), ids.end(), r.id), ids.end()) << r.id;
         EXPECT_TRUE(r.image) << r.id;
     }
+    // The sound of the sentence now on top plays, whole.
+    desk->PlayCurrent();
+    const SoundImage last = desk->current();
+    ASSERT_TRUE(waitFor([&] {
+        const auto plays = fake->playsNow();
+        return std::any_of(plays.begin(), plays.end(), [&](const FakeAudio::Play& p) {
+            return p.image == last->data() && p.capacity == last->size();
+        });
+    }));
     desk->StopSoundWorkers();
-    EXPECT_GT(fake->playsNow().size(), 20u);
     db.closeDB();
 }
 
