@@ -143,7 +143,7 @@ TEST_F(MakeModule, FindsEverySentenceOfAnotherVoiceAndTheModuleImports) {
     EXPECT_EQ(readFile(data("talk.txt")), lines(kSentences));
     EXPECT_FALSE(fs::exists(data("talk.txr")));
 
-    ASSERT_EQ(db.AddItems("talk.txt"), kAddOk);
+    ASSERT_EQ(db.AddItems("talk.txt", 7), kAddOk);
     auto rows = items();
     ASSERT_EQ(rows.size(), kSentences.size());
     EXPECT_EQ(rows[8]["stract"], "Dr. Brown said the results would be ready on Friday.");
@@ -178,7 +178,7 @@ TEST_F(MakeModule, KeepsAnMp3AsItIsAndCountsInItsTimeline) {
     const auto [within, median] = accuracy(r, sp.truth, shift);
     EXPECT_GE(within, 0.95);
     EXPECT_LT(median, 0.06);
-    ASSERT_EQ(db.AddItems("story.txt"), kAddOk);
+    ASSERT_EQ(db.AddItems("story.txt", 7), kAddOk);
     EXPECT_EQ(items().size(), kSentences.size());
 }
 
@@ -301,7 +301,7 @@ TEST_F(MakeModule, SubtitlesWithTranslationsMakeAModule) {
     EXPECT_EQ(res.notes.size(), 2u);  // the broken cue, the cue past the end
     EXPECT_EQ(readFile(data("film.txt")), "The morning train was late, so we waited.\nMy sister bought a car.\n");
     EXPECT_EQ(readFile(data("film.txr")), "Утренний поезд опоздал, и мы ждали.\nМоя сестра купила машину.\n");
-    ASSERT_EQ(db.AddItems("film.txt"), kAddOk);
+    ASSERT_EQ(db.AddItems("film.txt", 7), kAddOk);
     auto rows = items();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1]["strtrn"], "Моя сестра купила машину.");
@@ -361,7 +361,7 @@ TEST_F(MakeModule, LongSubtitlesBecomeSeveralModules) {
             EXPECT_GT(level(b + 160, e - 160), 5000) << j;
             EXPECT_LT(level(b - 1600, b - 320), 500) << j;
         }
-        ASSERT_EQ(db.AddItems(base + ".txt"), kAddOk);
+        ASSERT_EQ(db.AddItems(base + ".txt", 7), kAddOk);
     }
     EXPECT_EQ(items().size(), static_cast<size_t>(kCues));
 }
