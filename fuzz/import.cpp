@@ -34,16 +34,6 @@ DbDeals& database() {
     return *db;
 }
 
-// AddItems takes the setting its schema upgrade needs where the database
-// object has been given it as a parameter.
-template <class Db>
-int addItems(Db& db, const std::string& txt) {
-    if constexpr (requires { db.AddItems(txt, kMaxTimesPuzzle); })
-        return db.AddItems(txt, kMaxTimesPuzzle);
-    else
-        return db.AddItems(txt);
-}
-
 long long count(DbDeals& db, const char* sql) {
     long long n = -1;
     db.exec(sql, [&n](int, const char* const*, const char* const* v) { n = v[0] ? std::atoll(v[0]) : -1; });
@@ -85,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DbDeals& db = database();
     const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (here < 0 || ::chdir(moduleHome().c_str()) != 0) lxfuzz::finding("cannot change folder", std::strerror(errno));
-    const int result = addItems(db, "fz.txt");
+    const int result = db.AddItems("fz.txt", kMaxTimesPuzzle);
     if (::fchdir(here) != 0) lxfuzz::finding("cannot change folder back", std::strerror(errno));
     ::close(here);
 

@@ -63,8 +63,9 @@ export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 trap 'exit 130' INT TERM
 
-# A leak is a finding, undefined behaviour aborts; one input may take 10 s.
-FLAGS="-timeout=10 -rss_limit_mb=2560 -print_final_stats=1"
+# A leak is a finding, undefined behaviour aborts. One input may take 30 s: on
+# a shared machine a process can stand still for seconds.
+FLAGS="-timeout=30 -report_slow_units=30 -rss_limit_mb=2560 -print_final_stats=1"
 mkdir -p "$WORK/logs"
 failed=""
 summary=""

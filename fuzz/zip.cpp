@@ -3,7 +3,13 @@
 // limits; nothing is written beside it and no temporary file is left.
 #include <sys/stat.h>
 
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "db/modulezip.h"
@@ -22,6 +28,18 @@ ZipLimits limits() {
     return l;
 }
 
+// The entry names as the zip library reads them: the only names a file in the
+// destination may have (anything else is a temporary file left behind).
+std::set<std::string> entryNames(const std::string& zipPath) {
+    wxLogNull quiet;
+    std::set<std::string> names;
+    wxFFileInputStream file(zipPath);
+    wxZipInputStream zip(file);
+    std::unique_ptr<wxZipEntry> entry;
+    while (entry.reset(zip.GetNextEntry()), entry) names.insert(std::string(entry->GetInternalName().utf8_str()));
+    return names;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,12 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const auto& e : fs::directory_iterator(root))
         LXFUZZ_CHECK(e.path() == zipPath || e.path() == dest, "written outside the destination: " + e.path().string());
+    const std::set<std::string> names = entryNames(zipPath);
     uint64_t total = 0;
     int files = 0;
     for (const auto& e : fs::directory_iterator(dest)) {
         const std::string name = e.path().filename().string();
         LXFUZZ_CHECK(e.is_regular_file() && !e.is_symlink(), "not a plain file: " + name);
-        LXFUZZ_CHECK(name.rfind(".lx-unzip-", 0) != 0, "temporary file left: " + name);
+        LXFUZZ_CHECK(names.count(name), "no entry of that name: " + name);
         struct stat st;
         LXFUZZ_CHECK(::lstat(e.path().c_str(), &st) == 0 && (st.st_mode & 07777) == 0644, name);
         LXFUZZ_CHECK(static_cast<uint64_t>(st.st_size) <= l.maxEntryBytes, name);

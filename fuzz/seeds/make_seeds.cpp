@@ -1,8 +1,10 @@
 // Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/) from
 // the test fixtures and the sample module: a few honest files of each kind and
 // the damaged ones the tests use. Run by `fuzz/run.sh --seeds`; the output is
-// committed, and the same source gives the same bytes (but for the JPEGs,
-// which ImageMagick may write differently from one version to the next).
+// committed, and the same source gives the same bytes (but for the JPEGs and
+// the deflated archive, which other versions of ImageMagick and zip may write
+// differently).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/dictdfiles.h"
 #include "fixtures/modulefiles.h"
 #include "fixtures/picturefiles.h"
 #include "fuzzsupport.h"
@@ -84,6 +87,8 @@ void zipSeeds() {
     std::vector<std::string> names;
     for (const auto& it : module) {
         std::ofstream(folder / it.name, std::ios::binary) << it.data;
+        // The archive keeps each file's time: a fixed one gives the same bytes each time.
+        fs::last_write_time(folder / it.name, fs::file_time_type(std::chrono::hours(24 * 365 * 30)));
         names.push_back(it.name);
     }
     if (!fx::zipFolder((folder / "m1.zip").string(), folder.string(), names)) {
@@ -137,6 +142,16 @@ void subtitleSeeds() {
                     fx::toCp1251("1\n00:00:01,100 --> 00:00:02,000\nПривет.\n\n2\r00:00:05,000 --> 00:00:06,000\rЗдесь.\r")}));
 }
 
+void dictdSeeds() {
+    using lxfuzz::joinParts;
+    const fx::DictBytes mueller = fx::dictdBytes(fx::muellerStyleArticles());
+    const fx::DictBytes freedict = fx::dictdBytes(fx::freedictStyleArticles());
+    seed("dictd", "plain", joinParts({mueller.index, mueller.data, "August"}));
+    seed("dictd", "dictzip-stored", joinParts({mueller.index, fx::dictzip(mueller.data, 64, 0), "making"}));
+    seed("dictd", "dictzip", joinParts({mueller.index, fx::dictzip(mueller.data, 64, 9), "apple's"}));
+    seed("dictd", "gzip", joinParts({freedict.index, fx::gzipWhole(freedict.data), "dogs"}));
+}
+
 void siteSeeds() {
     const std::vector<std::pair<const char*, std::string>> replies = {
         {"version", R"({"LXVersion":"10.0.9.1"})"},
@@ -181,5 +196,6 @@ int main(int argc, char** argv) {
     zipSeeds();
     subtitleSeeds();
     siteSeeds();
+    dictdSeeds();
     return 0;
 }
