@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/dbdeals.h"
+#include "db/modules.h"
 #include "text/codepage.h"
 #include "text/efunctions.h"
 #include "text/message.h"
@@ -149,12 +150,6 @@ private:
     std::string m_b;
 };
 
-std::string asciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
@@ -173,7 +168,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string base = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
 
-    if (getInt("SELECT count(*) FROM sounds WHERE sfname LIKE ?;", "count(*)", {"%" + asciiLower(base) + "%"}) > 0) {
+    if (isModuleInstalled(*this, base)) {
         showMessage("This item had already been added!", kCaption, MsgKind::Info);
         return kAddDuplicate;
     }

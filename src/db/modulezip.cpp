@@ -8,16 +8,21 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "db/dbdeals.h"
+#include "db/modules.h"
 #include "text/log.h"
 #include "text/message.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -139,6 +144,7 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
         report.opened = true;
         if (++seen > limits.maxEntries) {
             ++report.refused;
+            ++report.overLimit;
             break;
         }
         const std::string name(entry->GetInternalName().utf8_str());
@@ -160,6 +166,7 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
         const int fd = mkstemp(tmp.data());
         if (fd < 0) {
             ++report.failed;
+            ++report.broken;
             continue;
         }
         uint64_t size = 0;
@@ -185,10 +192,12 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
             ::unlink(tmp.c_str());
             if (overLimit) {
                 ++report.refused;
+                ++report.overLimit;
                 addToLog(0, ("zip: entry over the size limit " + name + "\n").c_str());
                 if (total + size > limits.maxTotalBytes) break;
             } else {
                 ++report.failed;
+                ++report.broken;
             }
             continue;
         }
@@ -199,11 +208,144 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
     return report;
 }
 
-int importModuleFile(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
-    if (endsWith(path, ".zip")) {
-        extractModuleZip(path, "Data");
-        return db.AddItems(path.substr(0, path.size() - 4) + ".txt", maxTimesPuzzle);
+namespace {
+
+constexpr const char* kModuleFolder = "Data";
+constexpr const char* kUnpackPrefix = ".lx-unzip-";
+constexpr const char* kCaption = "Ooops....";
+
+// Folders and files an unpacking left behind when the program was killed.
+void removeLeftovers(const fs::path& data) {
+    std::error_code ec;
+    for (fs::directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kUnpackPrefix, 0) == 0) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
     }
+}
+
+// A fresh folder inside data; empty path when it cannot be made.
+fs::path freshFolder(const fs::path& data) {
+    std::string tmpl = (data / (std::string(kUnpackPrefix) + "XXXXXX")).string();
+    return mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::path();
+}
+
+bool present(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// The module a file belongs to: its name without the last extension.
+std::string stemOf(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// Files moved into Data and those they replaced, so that all of it can be undone.
+class Placement {
+public:
+    Placement(fs::path data, fs::path unpacked, fs::path backup)
+        : m_data(std::move(data)), m_unpacked(std::move(unpacked)), m_backup(std::move(backup)) {}
+    bool place(const std::string& name) {
+        std::error_code ec;
+        const fs::path target = m_data / name;
+        if (present(target)) {
+            fs::rename(target, m_backup / name, ec);
+            if (ec) return false;
+            m_replaced.push_back(name);
+        }
+        fs::rename(m_unpacked / name, target, ec);
+        if (ec) return false;
+        m_placed.push_back(name);
+        return true;
+    }
+    void undo() {
+        std::error_code ec;
+        for (const std::string& name : m_placed) fs::rename(m_data / name, m_unpacked / name, ec);
+        for (const std::string& name : m_replaced) fs::rename(m_backup / name, m_data / name, ec);
+        m_placed.clear();
+        m_replaced.clear();
+    }
+
+private:
+    fs::path m_data, m_unpacked, m_backup;
+    std::vector<std::string> m_placed, m_replaced;
+};
+
+int importModuleZip(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
+    const size_t slash = path.rfind('/');
+    const std::string zipName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string base = zipName.substr(0, zipName.size() - 4);
+    if (isModuleInstalled(db, base)) {
+        showMessage("This item had already been added!", kCaption, MsgKind::Info);
+        return kAddDuplicate;
+    }
+    const fs::path data(kModuleFolder);
+    removeLeftovers(data);
+    const fs::path unpacked = freshFolder(data), backup = freshFolder(data);
+    struct Cleanup {
+        fs::path a, b;
+        ~Cleanup() {
+            std::error_code ec;
+            if (!a.empty()) fs::remove_all(a, ec);
+            if (!b.empty()) fs::remove_all(b, ec);
+        }
+    } cleanup{unpacked, backup};
+    if (unpacked.empty() || backup.empty()) {
+        showMessage("The module " + zipName + " cannot be unpacked: the folder \"" + kModuleFolder +
+                        "\" cannot be written.",
+                    kCaption, MsgKind::Info);
+        return kImportZipRefused;
+    }
+
+    const ZipReport report = extractModuleZip(path, unpacked.string());
+    if (!report.opened) {
+        showMessage(path + " is not a zip archive that can be read.\nNothing was added.", kCaption, MsgKind::Info);
+        return kImportZipRefused;
+    }
+    if (report.broken > 0 || report.overLimit > 0) {
+        showMessage("The archive " + zipName + " could not be unpacked whole (" +
+                        (report.broken > 0 ? "a damaged entry" : "an entry over the size or count limit") +
+                        ").\nNothing was added.",
+                    kCaption, MsgKind::Info);
+        return kImportZipRefused;
+    }
+
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(unpacked, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (stemOf(name) != base && present(data / name)) {
+            showMessage("The archive " + zipName + " holds " + name + ", which would replace a file in \"" +
+                            kModuleFolder + "\" that is not the module " + base + "'s.\nNothing was added.",
+                        kCaption, MsgKind::Info);
+            return kImportZipRefused;
+        }
+    }
+
+    Placement placement(data, unpacked, backup);
+    for (const std::string& name : names) {
+        if (!placement.place(name)) {
+            placement.undo();
+            showMessage("The files of " + zipName + " could not be moved into \"" + kModuleFolder +
+                            "\".\nNothing was added.",
+                        kCaption, MsgKind::Info);
+            return kImportZipRefused;
+        }
+    }
+    const int result = db.AddItems(path.substr(0, path.size() - 4) + ".txt", maxTimesPuzzle);
+    if (result != kAddOk) placement.undo();
+    return result;
+}
+
+}  // namespace
+
+int importModuleFile(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
+    if (endsWith(path, ".zip")) return importModuleZip(db, path, maxTimesPuzzle);
     if (endsWith(path, ".txt")) return db.AddItems(path, maxTimesPuzzle);
     showMessage(path + " - what is this ?", "Ooops....", MsgKind::Info);
     return kImportUnknownFile;

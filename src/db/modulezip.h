@@ -1,13 +1,20 @@
 #pragma once
 // Adding a module from a file the learner chose (the "Add module" button and
-// the -additems switch): a .zip is unpacked into "Data/" and its B.txt
-// imported, a .txt is imported, anything else is refused.
+// the -additems switch): a .txt is imported; a B.zip is unpacked into a fresh
+// folder inside "Data/", and its files are moved into "Data/" only when B is
+// not installed yet, every entry came out whole and no file of another module
+// would be replaced; then B.txt is imported, and a failed import takes the
+// files out again. Anything else is refused. A refused archive leaves "Data/"
+// as it was.
 #include <cstdint>
 #include <string>
 
 // importModuleFile's result for a file that is neither .txt nor .zip (after
-// the "what is this ?" message); otherwise it returns DbDeals::AddItems' result.
+// the "what is this ?" message), and for an archive that is refused (no zip,
+// damaged or over a limit, or it would replace a file that is not its
+// module's); otherwise it returns DbDeals::AddItems' result.
 constexpr int kImportUnknownFile = -1;
+constexpr int kImportZipRefused = -2;
 
 class DbDeals;
 // maxTimesPuzzle: the setting the schema upgrade before an import needs.
@@ -25,6 +32,8 @@ struct ZipReport {
     int written = 0;      // files written
     int refused = 0;      // unsafe names, links, folders, over a limit
     int failed = 0;       // could not be created or read
+    int broken = 0;       // of those failed: data that could not be read or written whole
+    int overLimit = 0;    // of those refused: left out for a size or count limit
 };
 
 // Writes the archive's file entries into destDir (which must exist). An entry

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -129,7 +130,7 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
     };
     const std::string twoLines = "One.\nTwo.\n";
     const std::vector<Case> cases = {
-        {"name contained in a module's name", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)})}); },
+        {"the same name in other Latin capitals", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)})}); },
          kAddDuplicate, "This item had already been added!"},
         {"no mp3", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}), {}, {}, false}); },
          kAddMissingFiles, missing},
@@ -168,7 +169,7 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
         c.make(data(""));
         // A duplicate is told before anything else; the other cases need the old module gone.
         if (c.result != kAddDuplicate) db.exec("UPDATE sounds SET sfname='Older.mp3';");
-        else db.exec("UPDATE sounds SET sfname='Lesson10.mp3';");
+        else db.exec("UPDATE sounds SET sfname='LESSON1.mp3';");
         const std::string before = dump(raw.handle());
         messages.entries.clear();
         EXPECT_EQ(addItems("lesson1.txt"), c.result);
@@ -180,6 +181,38 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
             EXPECT_EQ(messages.entries[0].caption, "Ooops....");
         }
         EXPECT_EQ(dump(raw.handle()), before);
+    }
+}
+
+// A duplicate is a module of the same whole name; only the case of Latin
+// letters is ignored, and "_" or "%" in a name are just characters.
+TEST_F(ImportTest, ADuplicateIsTheSameWholeName) {
+    struct Case {
+        const char* installed;  // sfname of the module already there
+        const char* chosen;     // the .txt chosen
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {"Everyday.mp3", "Every.txt", false},      // a part of the name was enough before
+        {"Lesson10.mp3", "lesson1.txt", false},
+        {"Everyday.mp3", "Everyday.txt", true},
+        {"EVERYDAY.mp3", "everyday.txt", true},
+        {"axb.mp3", "a_b.txt", false},             // "_" matched any character
+        {"abc.mp3", "a%.txt", false},              // "%" matched anything
+        {"a_b.mp3", "A_B.txt", true},
+        {"Урок.mp3", "урок.txt", false},           // other letters are compared as they are
+        {"Урок.mp3", "Урок.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.installed) + " / " + c.chosen);
+        db.exec("DELETE FROM items2; DELETE FROM sounds;");
+        db.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, ?);", nullptr, {std::string(c.installed)});
+        const std::string base = std::string(c.chosen).substr(0, std::strlen(c.chosen) - 4);
+        fx::writeModule(data(""), {base, "One.\n", fx::posBytes({sentence(1, 2)})});
+        messages.entries.clear();
+        EXPECT_EQ(addItems(c.chosen), c.duplicate ? kAddDuplicate : kAddOk);
+        EXPECT_EQ(rows("SELECT count(*) AS n FROM sounds;")[0]["n"], c.duplicate ? "1" : "2");
+        EXPECT_EQ(messages.entries.size(), c.duplicate ? 1u : 0u);
     }
 }
 

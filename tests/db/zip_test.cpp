@@ -100,9 +100,117 @@ TEST_F(AddFileTest, AFileThatIsNoZipArchiveImportsNothing) {
     writeFile(dir.file("bad.zip"), "PK\x03\x04 this is not really an archive");
     EXPECT_FALSE(extractModuleZip(dir.file("bad.zip"), "Data").opened);
     const std::string before = dump(raw.handle());
-    EXPECT_EQ(importModuleFile(dir.file("bad.zip")), kAddMissingFiles);
+    EXPECT_EQ(importModuleFile(dir.file("bad.zip")), kImportZipRefused);
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_EQ(messages.entries[0].text, dir.file("bad.zip") + " is not a zip archive that can be read.\nNothing was added.");
     EXPECT_EQ(dump(raw.handle()), before);
     EXPECT_TRUE(listing(dir.path() / "Data").empty());
+}
+
+namespace {
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& p) {
+    std::map<std::string, std::string> m;
+    for (auto& e : fs::recursive_directory_iterator(p))
+        m[fs::relative(e.path(), p).string()] = e.is_regular_file() ? readFile(e.path().string()) : "<folder>";
+    return m;
+}
+
+}  // namespace
+
+// An archive never changes what is in Data unless its module goes in: not
+// when the module is already there, not for another module's files, not for
+// a damaged entry, not when the import itself fails. Real archives, made by
+// the zip program (deflated) or entry by entry.
+TEST_F(AddFileTest, AnArchiveChangesDataOnlyWhenItsModuleGoesIn) {
+    ScratchDir src("lx-zipsrc");
+    auto zipOf = [&](const std::string& zipName, const std::vector<fx::ZipItem>& items) {
+        std::vector<std::string> names;
+        for (auto& it : items) {
+            writeFile(src.file(it.name), it.data);
+            names.push_back(it.name);
+        }
+        const std::string path = src.file(zipName);
+        fs::remove(path);
+        EXPECT_TRUE(fx::zipFolder(path, src.path().string(), names));
+        for (auto& n : names) fs::remove(src.file(n));
+        return path;
+    };
+    // Installed: Everyday (from its own archive) and m2 (from a text file).
+    ASSERT_EQ(importModuleFile(zipOf("Everyday.zip", moduleItems("Everyday"))), kAddOk);
+    for (auto& it : moduleItems("m2")) writeFile(dir.file("Data/" + it.name), it.data);
+    ASSERT_EQ(importModuleFile(dir.file("Data/m2.txt")), kAddOk);
+    writeFile(dir.file("Data/About.htm"), "<html>about</html>");
+    ASSERT_TRUE(messages.entries.empty());
+
+    // A changed Everyday.zip: new words, another recording, other positions.
+    std::vector<fx::ZipItem> changed = {{"Everyday.txt", "Changed.\n"},
+                                        {"Everyday.mp3", "not the recording"},
+                                        {"Everyday.pos", fx::posBytes({sentence(500, 900)})}};
+    std::vector<fx::ZipItem> newWithOthers = moduleItems("New");
+    newWithOthers.push_back({"Everyday.mp3", "another recording"});
+    newWithOthers.push_back({"Everyday.pos", fx::posBytes({sentence(1, 2)})});
+    std::vector<fx::ZipItem> noPosButOthersTxr = {{"Half.txt", "One.\n"}, {"Half.mp3", fx::sampleMp3()},
+                                                  {"m2.txr", "чужой перевод\n"}};
+    std::vector<fx::ZipItem> noPos = {{"Broken.txt", "One.\n"}, {"Broken.mp3", fx::sampleMp3()},
+                                      {"Broken.txr", "Перевод\n"}};
+    std::vector<fx::ZipItem> withAbout = moduleItems("Other");
+    withAbout.push_back({"About.htm", "<html>replaced</html>"});
+    std::string damaged = fx::zipBytes(moduleItems("Damaged"));
+    damaged[damaged.find("One.\nTwo.")] = 'X';
+    writeFile(src.file("Damaged.zip"), damaged);
+
+    struct Case {
+        const char* what;
+        std::string zip;
+        int result;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a changed archive of an installed module", zipOf("Everyday.zip", changed), kAddDuplicate,
+         "This item had already been added!"},
+        {"another module's files in the archive", zipOf("New.zip", newWithOthers), kImportZipRefused,
+         "The archive New.zip holds Everyday.mp3, which would replace a file in \"Data\" that is not the module "
+         "New's.\nNothing was added."},
+        {"no .pos, and another module's translations", zipOf("Half.zip", noPosButOthersTxr), kImportZipRefused,
+         "The archive Half.zip holds m2.txr, which would replace a file in \"Data\" that is not the module "
+         "Half's.\nNothing was added."},
+        {"no .pos", zipOf("Broken.zip", noPos), kAddMissingFiles,
+         "There is no needed files: \nData/Broken.mp3\nor\nData/Broken.pos"},
+        {"a file of the program", zipOf("Other.zip", withAbout), kImportZipRefused,
+         "The archive Other.zip holds About.htm, which would replace a file in \"Data\" that is not the module "
+         "Other's.\nNothing was added."},
+        {"a damaged entry", src.file("Damaged.zip"), kImportZipRefused,
+         "The archive Damaged.zip could not be unpacked whole (a damaged entry).\nNothing was added."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dataBefore = snapshot(dir.path() / "Data");
+        const std::string dbBefore = dump(raw.handle());
+        messages.entries.clear();
+        EXPECT_EQ(importModuleFile(c.zip), c.result);
+        ASSERT_EQ(messages.entries.size(), 1u);
+        EXPECT_EQ(messages.entries[0].text, c.message);
+        EXPECT_EQ(snapshot(dir.path() / "Data"), dataBefore);
+        EXPECT_EQ(dump(raw.handle()), dbBefore);
+    }
+    EXPECT_EQ(readFile(dir.file("Data/Everyday.mp3")), fx::sampleMp3());
+}
+
+// The files a deleted module left in Data are its own: its archive may bring
+// them anew. What a killed unpacking left behind goes with the next one.
+TEST_F(AddFileTest, AModuleMayReplaceItsOwnOldFiles) {
+    writeFile(dir.file("Data/m1.mp3"), "the old recording");
+    writeFile(dir.file("Data/m1.txt"), "Old.\n");
+    fs::create_directory(dir.path() / "Data" / ".lx-unzip-AbC123");
+    writeFile(dir.file("Data/.lx-unzip-AbC123/m9.mp3"), "left by a killed import");
+    writeFile(dir.file("m1.zip"), fx::zipBytes(moduleItems("m1")));
+    EXPECT_EQ(importModuleFile(dir.file("m1.zip")), kAddOk);
+    EXPECT_TRUE(messages.entries.empty());
+    EXPECT_EQ(listing(dir.path() / "Data"), (std::vector<std::string>{"m1.mp3", "m1.pos", "m1.txr", "m1.txt"}));
+    EXPECT_EQ(readFile(dir.file("Data/m1.mp3")), fx::sampleMp3());
+    EXPECT_EQ(rows("SELECT stract FROM items2 ORDER BY ididnt;")[0]["stract"], "One.");
 }
 
 // Names and kinds of entries that must never be written.
