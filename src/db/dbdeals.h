@@ -23,7 +23,7 @@ using DbArgs = std::vector<DbValue>;
 // One point of the score history (table answcn).
 struct ELAnswPnt {
     double dRating = 0;
-    int16_t iSentN = 0;
+    int32_t iSentN = 0;  // sentences in the study database at that answer
     double dDay = 0;
     double dAnsPerDay = 0;
 };

@@ -97,7 +97,7 @@ void DbDeals::getAnswers(std::vector<ELAnswPnt>* points) {
             if (std::strcmp(names[i], "glrang") == 0) p.dRating = decimal(v);
             else if (std::strcmp(names[i], "glansn") == 0) p.dAnsPerDay = decimal(v);
             else if (std::strcmp(names[i], "dtdate") == 0) p.dDay = static_cast<double>(GetTimeFromChar(v)) / 24 / 60 / 60;
-            else if (std::strcmp(names[i], "isentn") == 0) p.iSentN = static_cast<int16_t>(std::atoi(v));
+            else if (std::strcmp(names[i], "isentn") == 0) p.iSentN = std::atoi(v);
         }
         points->push_back(p);
     });

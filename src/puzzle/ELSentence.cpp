@@ -198,20 +198,19 @@ void ELSentence::snapWord(int k, int h, int step) {
 
 void ELSentence::parseTypingSigns(const char* text) {
     if (!text) return;
-    // Runs of spaces separate like one space; pairs beyond the table are ignored.
+    // Tokens lie between single spaces: an empty one (two spaces in a row)
+    // reads as 0, as the C library reads an empty number; the end of the text
+    // after its last space is no token. Pairs beyond the table are ignored.
     int t = 0;
     for (const char* p = text; *p && t < 2 * kMaxTiles;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
         const char* end = std::strchr(p, ' ');
         const std::string token = end ? std::string(p, end) : std::string(p);
         ELWord& tile = aWords[t / 2];
         if (t % 2 == 0) tile.bTypeSign = std::atoi(token.c_str()) != 0;
         else tile.iTypeCount = std::atoi(token.c_str());
         ++t;
-        p = end ? end : p + token.size();
+        if (!end) break;
+        p = end + 1;
     }
 }
 

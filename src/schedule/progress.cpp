@@ -144,7 +144,7 @@ void addHistoryPoint(DbDeals& db, LearningSession& s, time_t now, float rating, 
                          itemN, dateTimeText(now).c_str(), perDay));
     ELAnswPnt p;
     p.dRating = rating;
-    p.iSentN = static_cast<int16_t>(itemN);
+    p.iSentN = itemN;
     p.dDay = static_cast<double>(now) / 86400.0;
     p.dAnsPerDay = perDay;
     s.vcAnswPn.push_back(p);

@@ -18,6 +18,16 @@ char32_t cp1251ToCodePoint(unsigned char b) {
 }  // namespace
 
 int isStringUTF8orCP1251(std::string_view s) {
+    bool multiByte = false;
+    bool wellFormed = true;
+    for (size_t i = 0; i < s.size() && wellFormed;) {
+        const size_t len = utf8CharLength(s, i);
+        if (len > 1) multiByte = true;
+        else if (static_cast<unsigned char>(s[i]) >= 0x80) wellFormed = false;
+        i += len;
+    }
+    if (wellFormed && multiByte) return 1;
+
     int cyr = 0, other = 0;
     const size_t n = s.size();
     for (size_t i = 0; i < n; ++i) {
@@ -59,7 +69,7 @@ std::string cp2utf(std::string_view s) {
 }
 
 std::string cp1251toUtf8(std::string_view s, bool keepMarker) {
-    std::string out = isStringUTF8orCP1251(s) == 1 ? std::string(s) : cp2utf(s);
+    std::string out = isStringUTF8orCP1251(s) == 1 ? replaceMalformedUtf8(s) : cp2utf(s);
     if (!keepMarker) {
         for (size_t p = out.find("#*#"); p != std::string::npos; p = out.find("#*#"))
             out.replace(p, 3, "'");
@@ -70,13 +80,48 @@ std::string cp1251toUtf8(std::string_view s, bool keepMarker) {
 size_t utf8CharLength(std::string_view s, size_t i) {
     const auto lead = static_cast<unsigned char>(s[i]);
     size_t len = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) len = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) len = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) len = 4;
-    if (i + len > s.size()) return 1;
-    for (size_t k = 1; k < len; ++k)
+    // The second byte's range is narrower after some leads: that keeps out
+    // overlong forms (E0, F0), surrogates (ED) and code points past U+10FFFF (F4).
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        len = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        len = 3;
+        if (lead == 0xE0) low = 0xA0;
+        else if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        len = 4;
+        if (lead == 0xF0) low = 0x90;
+        else if (lead == 0xF4) high = 0x8F;
+    }
+    if (len == 1 || i + len > s.size()) return 1;
+    const auto second = static_cast<unsigned char>(s[i + 1]);
+    if (second < low || second > high) return 1;
+    for (size_t k = 2; k < len; ++k)
         if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
     return len;
+}
+
+bool isWellFormedUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = utf8CharLength(s, i);
+        if (len == 1 && static_cast<unsigned char>(s[i]) >= 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string replaceMalformedUtf8(std::string_view s) {
+    if (isWellFormedUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 16);
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = utf8CharLength(s, i);
+        if (len == 1 && static_cast<unsigned char>(s[i]) >= 0x80) out += "\xEF\xBF\xBD";
+        else out.append(s.substr(i, len));
+        i += len;
+    }
+    return out;
 }
 
 void cutUtf8(std::string& s, size_t maxBytes) {

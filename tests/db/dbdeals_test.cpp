@@ -79,6 +79,12 @@ TEST_F(Db, StoredTextsComeBackAsUtf8WithApostrophes) {
         {"plain ascii", "plain ascii"},
         {"it#*#s here", "it's here"},
         {"\xd0\x81\x21", "Ё!"},
+        // English with accents and curly quotes, as stored by this version
+        // and as an old database in Windows-1251 holds it.
+        {"Caf\xc3\xa9 isn\xe2\x80\x99t na\xc3\xafve", "Café isn’t naïve"},
+        {"isn\x92t \x93so\x94 \x96 \xcf\xf0\xe8\xe2\xe5\xf2", "isn’t “so” – Привет"},
+        // Read as UTF-8 for its letter: what starts no character is replaced.
+        {"\xd0\x96\xff\xfe", "Ж\xef\xbf\xbd\xef\xbf\xbd"},
     };
     for (const Case& c : cases) {
         db.exec("DELETE FROM items2;");
@@ -250,10 +256,11 @@ TEST(DbUpgrade, OnlyDteditMissingGetsTheStartTime) {
 
 TEST_F(Db, HistoryPointsAreReadInTableOrder) {
     db.exec("INSERT INTO answcn (glrang, isentn, dtdate, glansn) VALUES ('12,50000', 300, '2014-03-07 12:00:00', '3.25000'),"
-            " (NULL, NULL, NULL, NULL);");
+            " (NULL, NULL, NULL, NULL), ('1.0', 100000, '2014-03-08 12:00:00', '1.0');");
     std::vector<ELAnswPnt> points;
     db.getAnswers(&points);
-    ASSERT_EQ(points.size(), 2u);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[2].iSentN, 100000);  // past 32,767 sentences the count does not wrap
     EXPECT_DOUBLE_EQ(points[0].dRating, 12.5);
     EXPECT_EQ(points[0].iSentN, 300);
     EXPECT_DOUBLE_EQ(points[0].dAnsPerDay, 3.25);

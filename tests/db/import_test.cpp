@@ -318,6 +318,46 @@ TEST_F(ImportTest, TextsAreStoredInOneFormWhateverTheFileLooksLike) {
     }
 }
 
+// English with accents and typographic quotes keeps its text whether the
+// files are UTF-8 or Windows-1251, and whatever is stored is well-formed
+// UTF-8, even from a line of stray bytes beside a Cyrillic letter.
+TEST_F(ImportTest, AccentsAndCurlyQuotesKeepTheirTextInBothCodePages) {
+    const std::string cafe = "Caf\xC3\xA9 au lait isn\xE2\x80\x99t \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D.";
+    const std::string ru = "Кофе с молоком.";
+    struct Case {
+        const char* what;
+        std::string text, translations;
+        std::string stract0, strtrn0;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", cafe + "\nIt's fine.\n", ru + "\n", cafe, ru},
+        {"Windows-1251 with its own quotes", "It isn\x92t \x93so\x94 \x97 really.\nIt's fine.\n", fx::toCp1251(ru) + "\n",
+         "It isn\xE2\x80\x99t \xE2\x80\x9Cso\xE2\x80\x9D \xE2\x80\x94 really.", ru},
+        {"stray bytes beside a Cyrillic letter", "Bad \xFF\xFE bytes.\nIt's fine.\n", "\xD0\xAF \xC0\x80\xFE!\n",
+         "Bad \xD1\x8F\xD1\x8E bytes.", "\xD0\xAF \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},
+    };
+    int module = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = "enc" + std::to_string(module++);
+        fx::writeModule(data(""), {base, c.text, fx::posBytes({sentence(1, 2), sentence(3, 4)}), c.translations});
+        ASSERT_EQ(addItems(base + ".txt"), kAddOk);
+        auto r = rows("SELECT i.* FROM items2 i JOIN sounds s ON s.ididnt=i.isound WHERE s.sfname='" + base +
+                      ".mp3' ORDER BY i.ididnt;");
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[0]["stract"], c.stract0);
+        EXPECT_EQ(r[0]["strtrn"], c.strtrn0);
+        EXPECT_EQ(r[1]["stract"], "It#*#s fine.");
+        for (auto& row : r)
+            for (const char* col : {"strbef", "stract", "straft", "strtrn"}) EXPECT_TRUE(validUtf8(row[col])) << col;
+        // Read back through the access layer: the same text, apostrophes restored.
+        DbRows back;
+        db.exec("SELECT stract FROM items2 WHERE ididnt=?;", &back, {std::stoll(r[0]["ididnt"])});
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0]["stract"], c.stract0);
+    }
+}
+
 // Every sentence's own insert may fail; the others still go in, and the
 // failure is reported.
 TEST_F(ImportTest, AFailingSentenceIsReportedAndTheOthersGoIn) {

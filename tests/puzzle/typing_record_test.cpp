@@ -40,8 +40,13 @@ TEST(TypingSigns, ReadFromTheStoredText) {
         {"all pairs", "0 1 1 2 1 0 0 9 ", {{false, 1}, {true, 2}, {true, 0}, {false, 9}}},
         {"a sign without its count", "1 4 1", {{true, 4}, {true, 0}, {false, 0}, {false, 0}}},
         {"any non-zero sign", "7 1 ", {{true, 1}, {false, 0}, {false, 0}, {false, 0}}},
-        {"runs of spaces", "1  5   1 6", {{true, 5}, {true, 6}, {false, 0}, {false, 0}}},
+        // Each space ends a token: two spaces in a row hold an empty token,
+        // which reads as 0 (runs of spaces no longer count as one space).
+        {"runs of spaces", "1  5   1 6", {{true, 0}, {true, 0}, {false, 1}, {true, 0}}},
+        {"an empty count", "1  1 2 ", {{true, 0}, {true, 2}, {false, 0}, {false, 0}}},
+        {"a leading space", " 1 4 ", {{false, 1}, {true, 0}, {false, 0}, {false, 0}}},
         {"empty", "", {{false, 0}, {false, 0}, {false, 0}, {false, 0}}},
+        {"spaces only", "   ", {{false, 0}, {false, 0}, {false, 0}, {false, 0}}},
     };
     for (const auto& c : cases) {
         ELSentence s = cut("one two three four");
@@ -61,6 +66,13 @@ TEST(TypingSigns, MorePairsThanTilesStayInTheTable) {
     EXPECT_EQ(s.aWords[0].iTypeCount, 0);
     EXPECT_EQ(s.aWords[99].iTypeCount, 99);
     EXPECT_EQ(s.getTypingSigns(), "1 0 1 1 1 2 ");
+
+    // Spaces only: 400 empty tokens are 200 pairs of zeros, the last 100 dropped.
+    ELSentence spaces = cut("a b c");
+    for (int i = 0; i < kMaxTiles; ++i) spaces.aWords[i].iTypeCount = 7;
+    spaces.parseTypingSigns(std::string(400, ' ').c_str());
+    EXPECT_EQ(spaces.aWords[0].iTypeCount, 0);
+    EXPECT_EQ(spaces.aWords[99].iTypeCount, 0);
 }
 
 TEST(TypingSigns, WrittenBackInTheSameForm) {

@@ -52,10 +52,23 @@ TEST(IsStringUtf8OrCp1251, Guess) {
         {"\xD0\x81", 1},                                          // Ё alone
         {"\xD1\x91", 1},                                          // ё alone
         {"\xD0", 2},                                              // lead byte at the end
-        {"\xD1\x90", 2},                                          // ѐ is not a Russian letter
-        {"caf\xC3\xA9", 2},                                       // non-Cyrillic UTF-8 reads as Windows-1251
+        {"\xD1\x90", 1},                                          // ѐ: no Russian letter, but UTF-8
+        {"\xD1\x90\xFF", 2},                                      // ... and with a stray byte, not
         {"caf\xC3\xA9 \xD0\xBC\xD0\xB8\xD1\x80", 1},              // one Cyrillic letter decides
         {"\xC0\xD0\x90", 1},                                      // А in 1251 then А in UTF-8
+        // Well-formed UTF-8 with a multi-byte character is UTF-8, Cyrillic or
+        // not (these read as Windows-1251 before, and were stored as "CafГ©").
+        {"Caf\xC3\xA9", 1},                                       // Café
+        {"isn\xE2\x80\x99t", 1},                                  // isn’t
+        {"\xE2\x80\x9CQuoted\xE2\x80\x9D \xE2\x80\x94 na\xC3\xAFve", 1},
+        {"\xF0\x9F\x98\x80", 1},                                   // a four-byte character
+        // Not well-formed: the byte rules decide.
+        {"isn\x92t", 2},                                          // isn’t in Windows-1251
+        {"\xC2\xB8", 1},                                          // happens to be UTF-8 (¸): read as such
+        {"Caf\xC3\xA9 \x92", 2},                                   // one stray byte: no UTF-8
+        {"\xC0\x80", 2},                                          // an overlong form is not UTF-8
+        {"\xED\xA0\x80", 2},                                      // nor a surrogate
+        {"\xD0\xAF\xFF\xFE", 1},                                  // Я beside stray bytes
     };
     for (const auto& [s, r] : cases) EXPECT_EQ(isStringUTF8orCP1251(s), r) << s;
 }
@@ -76,8 +89,46 @@ TEST(Cp1251ToUtf8, ConvertsAndRestoresApostrophes) {
         {"#*##*#x#*#", false, "''x'"},
         {"#*#*#", false, "'*#"},
         {"", false, ""},
+        {"Caf\xC3\xA9 isn#*#t", false, "Caf\xC3\xA9 isn't"},
+        {"isn\xE2\x80\x99t", true, "isn\xE2\x80\x99t"},
+        {"isn\x92t", false, "isn\xE2\x80\x99t"},          // Windows-1251 still converts
+        {"Caf\xE9", false, "Caf\xD0\xB9"},                 // é is no Windows-1251 letter: й
+        // Read as UTF-8 for its Cyrillic letter; the bytes that start no
+        // character are replaced, so nothing malformed goes on.
+        {"\xD0\xAF\xFF\xFE!", false, "\xD0\xAF\xEF\xBF\xBD\xEF\xBF\xBD!"},
+        {"\xD0\xAF \xE2\x82", false, "\xD0\xAF \xEF\xBF\xBD\xEF\xBF\xBD"},   // a cut-off character
+        {"\xD1\x91\xC0\x80", false, "\xD1\x91\xEF\xBF\xBD\xEF\xBF\xBD"},      // an overlong form
     };
-    for (const auto& c : cases) EXPECT_EQ(cp1251toUtf8(c.in, c.keep), c.out) << c.in;
+    for (const auto& c : cases) {
+        const std::string out = cp1251toUtf8(c.in, c.keep);
+        EXPECT_EQ(out, c.out) << c.in;
+        EXPECT_TRUE(isWellFormedUtf8(out)) << c.in;
+    }
+}
+
+TEST(Cp1251ToUtf8, WhatComesOutIsAlwaysWellFormed) {
+    // Random bytes with and without a Cyrillic letter in them.
+    unsigned seed = 12345;
+    for (int n = 0; n < 2000; ++n) {
+        std::string s;
+        const int len = n % 40;
+        for (int i = 0; i < len; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            s += static_cast<char>((seed >> 16) & 0xFF);
+        }
+        if (n % 2) s.insert(s.size() / 2, "\xD0\x96");  // Ж
+        EXPECT_TRUE(isWellFormedUtf8(cp1251toUtf8(s, false))) << n;
+    }
+}
+
+TEST(Utf8CharLength, OnlyWellFormedCharactersHoldTogether) {
+    const std::pair<std::string, size_t> cases[] = {
+        {"a", 1},           {"\xC3\xA9", 2},         {"\xE2\x80\x99", 3},     {"\xF0\x9F\x98\x80", 4},
+        {"\xC1\xBF", 1},    {"\xE0\x9F\xBF", 1},     {"\xE0\xA0\x80", 3},     {"\xED\x9F\xBF", 3},
+        {"\xED\xA0\x80", 1}, {"\xF0\x8F\xBF\xBF", 1}, {"\xF4\x8F\xBF\xBF", 4}, {"\xF4\x90\x80\x80", 1},
+        {"\xF5\x80\x80\x80", 1}, {"\xC3", 1},       {"\xE2\x80", 1},         {"\x80", 1},
+    };
+    for (const auto& [s, len] : cases) EXPECT_EQ(utf8CharLength(s, 0), len) << testing::PrintToString(s);
 }
 
 TEST(CutUtf8, NeverSplitsACharacter) {
