@@ -1,5 +1,6 @@
 // The program's entry: the import mode runs without a display; everything else
 // is a wx application.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
     if (cl.importFile) {
         // The module's path is the user's, relative to where they are.
         const std::string file = std::filesystem::absolute(*cl.importFile).string();
-        enterProgramFolder(argv[0]);
+        const WorkingFolder folder = enterWorkingFolder(argv[0]);
+        if (!folder.error.empty())
+            std::fprintf(stderr, "Lexorin: cannot make its data folder: %s\n", folder.error.c_str());
         return runImportMode(file, cl);
     }
     return wxEntry(argc, argv);

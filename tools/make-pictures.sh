@@ -4,6 +4,9 @@
 # Sources:  assets/Bmps/src/NAME.svg   (hand-written SVG, one per picture)
 # Results:  assets/Bmps/NAME.png       (committed; the build only copies them,
 #                                       so building never needs rsvg-convert)
+# Desktop icons: assets/icons/NAME.svg -> assets/icons/RESULT.png (the sizes
+# the desktop's icon theme takes; the install puts them under
+# share/icons/hicolor, with lexorin.svg as the scalable one).
 #
 # Needs rsvg-convert (Debian package librsvg2-bin) and, for the splash text,
 # the DejaVu fonts (fonts-dejavu-core).
@@ -54,6 +57,13 @@ lexorin         64x64
 lexorin-32      32x32
 '
 
+# source  size  result (assets/icons)
+ICONS='
+lexorin-32  32x32    lexorin-32
+lexorin     48x48    lexorin-48
+lexorin     128x128  lexorin-128
+'
+
 check=0
 case "${1:-}" in
     --check) check=1 ;;
@@ -80,29 +90,40 @@ for f in "$src"/*.svg; do
     fi
 done
 
-printf '%s\n' "$PICTURES" | while read -r name size; do
-    [ -n "$name" ] || continue
-    w="${size%x*}"
-    h="${size#*x}"
-    if [ ! -f "$src/$name.svg" ]; then
-        echo "make-pictures: missing source $src/$name.svg" >&2
+# render SOURCE.svg SIZE RESULT.png NAME: renders, then replaces RESULT.png
+# only when it differs (or, with --check, notes it as stale).
+render() {
+    w="${2%x*}"
+    h="${2#*x}"
+    if [ ! -f "$1" ]; then
+        echo "make-pictures: missing source $1" >&2
         exit 1
     fi
-    rsvg-convert --width="$w" --height="$h" --format=png \
-        --output="$tmp/$name.png" "$src/$name.svg"
-    if cmp -s "$tmp/$name.png" "$bmps/$name.png"; then
-        continue
+    rsvg-convert --width="$w" --height="$h" --format=png --output="$tmp/$4.png" "$1"
+    if cmp -s "$tmp/$4.png" "$3"; then
+        return 0
     fi
     if [ "$check" = 1 ]; then
-        echo "out of date: $name.png"
-        echo "$name" >>"$tmp/stale"
+        echo "out of date: $3"
+        echo "$4" >>"$tmp/stale"
     else
-        mv "$tmp/$name.png" "$bmps/$name.png"
-        echo "rendered: $name.png (${w}x${h})"
+        mv "$tmp/$4.png" "$3"
+        echo "rendered: $3 (${w}x${h})"
     fi
+}
+
+printf '%s\n' "$PICTURES" | while read -r name size; do
+    [ -n "$name" ] || continue
+    render "$src/$name.svg" "$size" "$bmps/$name.png" "$name"
 done
 
-# The loop above runs in a subshell, so stale names are passed through a file.
+icons="$(cd "$(dirname "$0")/../assets/icons" && pwd)"
+printf '%s\n' "$ICONS" | while read -r name size result; do
+    [ -n "$name" ] || continue
+    render "$icons/$name.svg" "$size" "$icons/$result.png" "icon-$result"
+done
+
+# The loops above run in subshells, so stale names are passed through a file.
 if [ -s "$tmp/stale" ]; then
     exit 1
 fi

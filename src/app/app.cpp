@@ -45,7 +45,7 @@ bool MainApp::OnInit() {
         m_instance = nullptr;
         return false;  // ends with status 255
     }
-    enterProgramFolder(argv[0].utf8_str());
+    folder = enterWorkingFolder(argv[0].utf8_str());
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i].utf8_str());
     applyCommandLine(parseCommandLine(args), settings, sDbFile);
@@ -61,7 +61,8 @@ bool MainApp::OnInit() {
         e.Skip();
     });
     wxIcon icon;
-    if (wxFileName::FileExists("Bmps/lexorin.png") && icon.LoadFile("Bmps/lexorin.png", wxBITMAP_TYPE_PNG))
+    const wxString iconFile = wxString::FromUTF8(shippedFile("Bmps/lexorin.png"));
+    if (wxFileName::FileExists(iconFile) && icon.LoadFile(iconFile, wxBITMAP_TYPE_PNG))
         m_splash->SetIcon(icon);
     m_splash->SetTitle("Lexorin");
     m_splash->Show();

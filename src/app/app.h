@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/signals.h"
 #include "db/dbdeals.h"
+#include "text/folders.h"
 #include "text/settings.h"
 
 class MainDialog;
@@ -27,7 +28,8 @@ public:
     Settings settings;
     WindowPlacement gPlacement;              // window placements read at start, written at the end
     DbDeals db;
-    std::string sDbFile = kDefaultDbFile;    // -bname names another
+    std::string sDbFile = kDefaultDbFile;    // -bname names another (relative: in the working folder)
+    WorkingFolder folder;                    // where the learner's files are (the working directory)
     MainDialog* mainDialog = nullptr;        // null before it is built and after it is gone
     wxWeakRef<FrameProgress> prgrFrame;      // the progress window (a child of the main window)
     int iInstallModuleResult = 0;            // result of the -additems import

@@ -16,6 +16,7 @@
 #include "db/dbdeals.h"
 #include "db/modulezip.h"
 #include "schedule/schedule.h"
+#include "text/folders.h"
 #include "text/log.h"
 #include "text/message.h"
 #include "text/settings.h"
@@ -25,13 +26,18 @@
 
 const std::chrono::steady_clock::time_point gProcessStart = std::chrono::steady_clock::now();
 
-void enterProgramFolder(const char* argv0) {
-    // The program's own file, wherever it was started from.
+WorkingFolder enterWorkingFolder(const char* argv0) {
+    // The program's own folder, wherever it was started from.
     std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) exe = std::filesystem::absolute(argv0 ? argv0 : "", ec);
-    const std::string dir = exe.parent_path().string();
+    std::string program = programFolder();
+    if (program.empty()) program = std::filesystem::absolute(argv0 ? argv0 : "", ec).parent_path().string();
+    WorkingFolder folder = chooseWorkingFolder(program);
+    // Without its data folder the program stays in its own: opening the
+    // database there fails and says so, rather than writing wherever it was
+    // started from.
+    const std::string dir = folder.error.empty() ? folder.path : program;
     if (dir.size() > 5) std::filesystem::current_path(dir, ec);
+    return folder;
 }
 
 void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& dbFile) {
@@ -42,13 +48,43 @@ void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& db
 
 namespace {
 // The module that comes with the program, imported on the first start so a new
-// learner has sentences at once. Offered once: deleting it later is respected.
+// learner has sentences at once: once per settings file, and on every new
+// study database (an installed program's first start, after a run from a
+// build folder, starts with one). Deleting it later is respected.
+constexpr const char* kSampleName = "Everyday";
 constexpr const char* kSampleModule = "Data/Everyday.txt";
 
-void offerSampleModule(MainApp& app, wxFileConfig& cfg, Implm_welcome& splash) {
+// An installed program's data folder starts without the sample: its files are
+// copied there from the program folder, the .txt last, so that a .txt in Data
+// means the module is whole. True when Data holds the sample.
+bool sampleModuleInData() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(kSampleModule, ec)) return true;
+    const std::string program = programFolder();
+    if (program.empty()) return false;
+    const fs::path from = fs::path(program) / "Data";
+    if (!fs::exists(from / (std::string(kSampleName) + ".txt"), ec)) return false;
+    fs::create_directories("Data", ec);
+    for (const char* ext : {".mp3", ".pos", ".txr", ".ims", ".txt"}) {
+        const std::string name = kSampleName + std::string(ext);
+        if (!fs::exists(from / name, ec)) continue;
+        const fs::path to = fs::path("Data") / name, part = fs::path("Data") / (name + ".part");
+        fs::copy_file(from / name, part, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(part, to, ec);
+        if (ec) {
+            fs::remove(part, ec);
+            if (bDebug) addToLog(0, ("sample module: cannot copy " + name + "\n").c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void offerSampleModule(MainApp& app, wxFileConfig& cfg, Implm_welcome& splash, bool newDatabase) {
     long offered = 0;
-    if (cfg.Read("SampleOffered", &offered) && offered) return;
-    if (app.db.getInt("SELECT count(*) FROM sounds;", "count(*)") == 0 && wxFileExists(kSampleModule)) {
+    if (cfg.Read("SampleOffered", &offered) && offered && !newDatabase) return;
+    if (app.db.getInt("SELECT count(*) FROM sounds;", "count(*)") == 0 && sampleModuleInData()) {
         splash.ShowStatus("Adding the sample module");
         importModuleFile(app.db, kSampleModule, app.settings.iMaxTimesPzzl);
     }
@@ -87,12 +123,16 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     checkPlacement(app.gPlacement, sw, sh);
 
     if (!stage("Open data base")) return leave();
+    std::error_code ec;
+    const bool newDatabase = !std::filesystem::exists(app.sDbFile, ec);
     if (!app.db.openDB(app.sDbFile)) {
         // The splash has no frame to close it by: say what is wrong, then end.
-        showMessage("Lexorin cannot open its study database \"" + app.sDbFile + "\":\n" + app.db.lastOpenError() +
-                        "\n\nThe file was left as it is. Check that the program's folder can be written, "
-                        "or start Lexorin with -bname <file> to use another database.",
-                    "Ooops....", MsgKind::Error);
+        const std::string folder = std::filesystem::current_path(ec).string();
+        std::string text = "Lexorin cannot open its study database \"" + app.sDbFile + "\":\n" + app.db.lastOpenError();
+        if (!app.folder.error.empty()) text += "\n\nIts data folder could not be made: " + app.folder.error;
+        text += "\n\nThe file was left as it is. Check that the folder " + folder +
+                " can be written, or start Lexorin with -bname <file> to use another database.";
+        showMessage(text, "Ooops....", MsgKind::Error);
         return leave();
     }
     if (!stage("Check answers number")) return leave();
@@ -101,13 +141,13 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     app.db.checkSoundFiles();
     if (!stage("Updating DB")) return leave();
     app.db.dbMaintenance(app.settings.iMaxTimesPzzl);
-    offerSampleModule(app, *cfg, splash);
+    offerSampleModule(app, *cfg, splash, newDatabase);
 
     if (!stage("Creating dialogs")) return leave();
     MainDialog* dlg = new MainDialog(nullptr, app.settings, app.db);
     app.mainWindowBuilt(dlg);
     wxIcon icon;
-    if (icon.LoadFile("Bmps/lexorin.png", wxBITMAP_TYPE_PNG)) dlg->SetIcon(icon);
+    if (icon.LoadFile(wxString::FromUTF8(shippedFile("Bmps/lexorin.png")), wxBITMAP_TYPE_PNG)) dlg->SetIcon(icon);
     dlg->SetTitle("Lexorin");
     app.prgrFrame = new FrameProgress(dlg, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, -1);
     pause(100);

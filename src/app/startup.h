@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "text/folders.h"
 
 class Implm_welcome;
 class MainApp;
 struct Settings;
 
-// Makes the program's own folder the working directory.
-void enterProgramFolder(const char* argv0);
+// Makes the folder of the learner's files the working directory: the
+// program's own folder, or the data folder of an installed program (see
+// text/folders.h). Says which.
+WorkingFolder enterWorkingFolder(const char* argv0);
 // Applies -debug, -bychr and -bname.
 void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& dbFile);
 // Imports one module without a window; progress and messages go to the

@@ -5,15 +5,7 @@
 #include <wx/log.h>
 #include <wx/uiaction.h>
 
-#include <filesystem>
-
 #include "text/codepage.h"
-
-std::string programFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
-}
 
 std::string dictionaryWord(const std::string& word) {
     std::string w = word.substr(0, word.find('\0'));

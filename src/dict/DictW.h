@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "text/folders.h"  // programFolder()
+
 // The plug-in's "_ShowTransl": the main window's native handle (its
 // GtkWidget*), the screen point to show the translation at, the word (UTF-8,
 // at most kMaxDictWordBytes bytes and a terminating zero).
@@ -16,9 +18,6 @@ typedef void (*ShowTranslFn)(void* nativeHandle, int x, int y, const char* word)
 
 constexpr size_t kMaxDictWordBytes = 99;
 constexpr const char* kDictPluginFile = "libZUVire.so";
-
-// The folder of the running program (from /proc/self/exe); empty if unknown.
-std::string programFolder();
 
 // The word as the dictionary gets it: up to its first zero byte, cut to
 // kMaxDictWordBytes without splitting a UTF-8 character.

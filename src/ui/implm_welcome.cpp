@@ -5,6 +5,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "text/folders.h"
 #include "text/settings.h"
 
 Implm_welcome::Implm_welcome(wxWindow* parent, StartUp startUp)
@@ -30,7 +31,7 @@ void Implm_welcome::onWelcomPaint(wxPaintEvent&) {
     wxImage image;
     {
         wxLogNull quiet;  // a missing picture is not worth a box; the version still shows
-        image.LoadFile("Bmps/splash.png", wxBITMAP_TYPE_PNG);
+        image.LoadFile(wxString::FromUTF8(shippedFile("Bmps/splash.png")), wxBITMAP_TYPE_PNG);
     }
     if (image.IsOk()) {
         dc.DrawBitmap(wxBitmap(image), (client.x - image.GetWidth()) / 2, (client.y - image.GetHeight()) / 2, true);

@@ -14,6 +14,7 @@
 #include "db/dbdeals.h"
 #include "schedule/schedule.h"
 #include "sound/sound.h"
+#include "text/folders.h"
 #include "text/log.h"
 #include "text/message.h"
 #include "text/numbers.h"
@@ -264,7 +265,7 @@ void MainDialog::showEditPage() {
     txtEditAfter->AppendText(wxString::FromUTF8(row.straft));
 }
 
-void MainDialog::showAboutPage() { htmlAbout->SetPage(aboutPageText("Data/About.htm", wxString::FromUTF8(sVersion))); }
+void MainDialog::showAboutPage() { htmlAbout->SetPage(aboutPageText(wxString::FromUTF8(shippedFile("Data/About.htm")), wxString::FromUTF8(sVersion))); }
 
 void MainDialog::pnlWordsPaint(wxPaintEvent& event) {
     wxPaintDC dc(pnlWords);

@@ -5,6 +5,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "text/folders.h"
+
 wxFont lxFont(int pointSize, wxFontFamily family, const wxString& face, wxFontWeight weight) {
     wxString faces = face;
     if (!face.empty() && !wxFontEnumerator::IsValidFacename(face)) {
@@ -17,7 +19,8 @@ wxFont lxFont(int pointSize, wxFontFamily family, const wxString& face, wxFontWe
 wxBitmap lxBitmap(const wxString& path) {
     wxLogNull quiet;
     wxImage image;
-    if (wxFileExists(path) && image.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap(image);
+    const wxString file = wxString::FromUTF8(shippedFile(path.utf8_string()));
+    if (wxFileExists(file) && image.LoadFile(file, wxBITMAP_TYPE_PNG)) return wxBitmap(image);
     wxImage blank(32, 32);
     blank.InitAlpha();
     for (int y = 0; y < 32; ++y)

@@ -11,7 +11,7 @@
 wxFont lxFont(int pointSize, wxFontFamily family, const wxString& face,
               wxFontWeight weight = wxFONTWEIGHT_NORMAL);
 
-// A PNG picture by its path relative to the working directory, e.g.
-// "Bmps/next_onn.png". A missing or broken file gives a transparent 32 x 32
+// A PNG picture that comes with the program, by its path relative to the
+// program folder, e.g. "Bmps/next_onn.png" (see shippedFile). A missing or broken file gives a transparent 32 x 32
 // picture (buttons keep a size and a tool tip) and no error box.
 wxBitmap lxBitmap(const wxString& path);

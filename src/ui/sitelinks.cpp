@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "site/sitetext.h"
+#include "text/folders.h"
 #include "text/message.h"
 #include "ui/resources.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 // A page beside the program as a file:// URL; empty when it is not there.
 wxString localPageUrl(const char* relativePath) {
-    wxFileName page(wxString::FromUTF8(relativePath), wxPATH_UNIX);
+    wxFileName page(wxString::FromUTF8(shippedFile(relativePath)), wxPATH_UNIX);
     page.MakeAbsolute();
     return page.FileExists() ? wxFileName::FileNameToURL(page) : wxString();
 }

@@ -1,0 +1,65 @@
+# `cmake --install build --prefix P` lays Lexorin out as a Linux program:
+#   P/lib/lexorin/       the program, libZUVire.so beside it (the dictionary
+#                        plug-in is loaded from the program's own folder only),
+#                        Bmps/, Data/ (About and Help pages, the sample module)
+#                        and the marker that sends the learner's files to
+#                        $XDG_DATA_HOME/Lexorin
+#   P/bin/lexorin        a link to the program (it finds its folder through
+#                        /proc/self/exe, so the link may lie anywhere)
+#   P/bin/lx-makemodule  the module maker's command
+#   P/share/applications/lexorin.desktop, P/share/icons/hicolor/*/apps/lexorin.*
+# `cpack -G DEB` (in the build folder) packs the same tree for /usr.
+set(LX_PROGRAM_DIR lib/lexorin)
+
+install(TARGETS lexorin RUNTIME DESTINATION ${LX_PROGRAM_DIR})
+if(TARGET ZUVire)
+  install(TARGETS ZUVire LIBRARY DESTINATION ${LX_PROGRAM_DIR})
+endif()
+if(TARGET lx-makemodule)
+  install(TARGETS lx-makemodule RUNTIME DESTINATION ${LX_PROGRAM_DIR})
+endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/Bmps/ DESTINATION ${LX_PROGRAM_DIR}/Bmps
+        FILES_MATCHING PATTERN "*.png" PATTERN "src" EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/Data/ DESTINATION ${LX_PROGRAM_DIR}/Data)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/lexorin-installed DESTINATION ${LX_PROGRAM_DIR})
+
+# Relative links, so that a DESTDIR (cpack's staging) or a moved prefix keeps them right.
+foreach(cmd lexorin lx-makemodule)
+  if(TARGET ${cmd})
+    install(CODE "
+      set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+      file(MAKE_DIRECTORY \"\${bin}\")
+      file(REMOVE \"\${bin}/${cmd}\")
+      file(CREATE_LINK \"../${LX_PROGRAM_DIR}/${cmd}\" \"\${bin}/${cmd}\" SYMBOLIC)
+      message(STATUS \"Installing: \${bin}/${cmd} -> ../${LX_PROGRAM_DIR}/${cmd}\")")
+  endif()
+endforeach()
+
+install(FILES ${CMAKE_SOURCE_DIR}/assets/lexorin.desktop DESTINATION share/applications)
+foreach(size 32 48 128)
+  install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/lexorin-${size}.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME lexorin.png)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/lexorin.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+# The Debian package: its dependencies come from the libraries the program and
+# the plug-in link (dpkg-shlibdeps); the rest is what Lexorin uses when present.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lexorin)
+set(CPACK_PACKAGE_VENDOR "Lexorin")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trainer for learning English from real spoken sentences")
+set(CPACK_PACKAGE_DESCRIPTION "Lexorin drills the sentences of a recording (an audiobook, a lesson, a film's
+sound) with their transcript and translations: as a puzzle of word tiles, by
+typing their words, and by speaking them after the recording. A scheduler picks
+the next sentence from how well each was answered. Modules are made from a
+recording and its text or subtitles inside the program.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Lexorin developers <lexorin@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mueller7-dict | dict-freedict-eng-rus")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "flite")
+include(CPack)

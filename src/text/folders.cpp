@@ -1,0 +1,59 @@
+#include "text/folders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+std::string programFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string shippedFile(const std::string& relativePath) {
+    std::error_code ec;
+    if (fs::exists(relativePath, ec)) return relativePath;
+    const std::string program = programFolder();
+    if (program.empty()) return relativePath;
+    return (fs::path(program) / relativePath).string();
+}
+
+std::string userDataFolder() {
+    // The XDG rule: a relative XDG_DATA_HOME is to be ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return (fs::path(xdg) / "Lexorin").string();
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') home = h;
+    else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
+    if (home.empty()) return {};
+    return (fs::path(home) / ".local/share/Lexorin").string();
+}
+
+WorkingFolder chooseWorkingFolder(const std::string& programDir) {
+    WorkingFolder out;
+    std::error_code ec;
+    if (!programDir.empty() && access(programDir.c_str(), W_OK) == 0 &&
+        !fs::exists(fs::path(programDir) / kInstalledMarker, ec)) {
+        out.path = programDir;
+        return out;
+    }
+    out.installed = true;
+    out.path = userDataFolder();
+    if (out.path.empty()) {
+        out.error = "neither XDG_DATA_HOME nor a home folder is known";
+        return out;
+    }
+    for (const char* sub : {"Data", "Saved"}) {
+        fs::create_directories(fs::path(out.path) / sub, ec);
+        if (ec) {
+            out.error = (fs::path(out.path) / sub).string() + ": " + ec.message();
+            return out;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Where Lexorin's files lie.
+//
+// The program's own files (the pictures in Bmps, the About and Help pages, the
+// sample module, the dictionary plug-in) lie in the program folder. The
+// learner's files (the study database, the modules in Data, the exported texts
+// in Saved, the debug log) lie in the working directory, which the start-up
+// chooses once (chooseWorkingFolder): the program folder itself when the
+// learner may write there (a build folder, an unpacked copy), else the data
+// folder $XDG_DATA_HOME/Lexorin (an installed program). In the first case both
+// kinds of files share one folder, as they always did.
+#include <string>
+
+// Folder of the running executable; empty when it cannot be found.
+std::string programFolder();
+
+// A file that comes with the program, by its path relative to the program
+// folder ("Bmps/splash.png"): that relative path when the working directory
+// holds it (the program folder is the working directory, or a test runs in a
+// build folder), else the path in the program folder.
+std::string shippedFile(const std::string& relativePath);
+
+// Name of the file that `cmake --install` puts beside the installed program:
+// there the learner's files go to the data folder even when the program's
+// folder could be written (root running a packaged program).
+inline constexpr const char* kInstalledMarker = "lexorin-installed";
+
+// The learner's data folder of an installed program: $XDG_DATA_HOME/Lexorin,
+// else ~/.local/share/Lexorin. Empty when neither the variable nor a home
+// folder is known.
+std::string userDataFolder();
+
+struct WorkingFolder {
+    std::string path;            // the folder chosen (absolute)
+    bool installed = false;      // the data folder, not the program folder
+    std::string error;           // set when the data folder could not be made
+};
+
+// Decides where the learner's files go for a program in programDir: its own
+// folder when it can be written (access(2), so a read-only mount counts) and
+// holds no kInstalledMarker; else the data folder, made with its Data and
+// Saved folders when missing. Changes nothing else.
+WorkingFolder chooseWorkingFolder(const std::string& programDir);
