@@ -55,6 +55,7 @@ void logLine(const char* fmt, A... a) {
     addToLog(0, line);
 }
 
+// libmpg123 wants its library-wide set-up once per process.
 std::once_flag g_mpg123Init;
 
 }  // namespace

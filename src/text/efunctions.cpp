@@ -1,5 +1,6 @@
 #include "text/efunctions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,21 @@ std::string AdjustString(std::string_view in, bool convertControls) {
             if (convertControls && (next == '\t' || next == '\n' || next == '\r')) next = ' ';
             if (started && next != ' ') out += ' ';
             ++i;
+            continue;
+        }
+        const auto isPlain = [convertControls](char d) {
+            return static_cast<unsigned char>(d) < 0x80 && d != ' ' && d != '\'' &&
+                   !(convertControls && (d == '\t' || d == '\n' || d == '\r'));
+        };
+        if (isPlain(c)) {
+            // A run of plain ASCII goes in at once, as far as the stored maximum allows.
+            size_t j = i + 1;
+            while (j < in.size() && isPlain(in[j])) ++j;
+            const size_t room = out.size() < kStoredTextMax ? kStoredTextMax - out.size() : 0;
+            out.append(in.substr(i, std::min(j - i, room)));
+            started = true;
+            if (j - i > room) break;
+            i = j;
             continue;
         }
         // Write whole characters (or a whole marker) so a cut never splits one.

@@ -4,6 +4,10 @@
 #include <utility>
 
 namespace {
+// Process-wide on purpose: the rooms below the windows (the database's error
+// box, the import's results) reach the learner through these without knowing
+// any window; the application installs them once at start (tests install
+// recorders). Only the GUI thread calls them.
 MessageHandler g_message = [](const std::string& text, const std::string& caption, MsgKind) {
     std::fprintf(stderr, "%s %s\n", caption.c_str(), text.c_str());
 };

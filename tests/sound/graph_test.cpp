@@ -85,6 +85,20 @@ TEST(SoundGraph, EmptyOrImpossibleImagesDrawNothingOutsideTheBuffer) {
     EXPECT_FALSE(lines.empty());
 }
 
+// A recording in progress: only what the microphone has written is read, the
+// rest of the announced span is drawn as silence.
+TEST(SoundGraph, SamplesPastTheReadablePartCountAsSilence) {
+    std::vector<unsigned char> img = image(1, 10, {30000, 30000, 30000, 30000, 30000, 30000, 30000, 30000, 30000, 30000, 30000});
+    const std::vector<SoundGraphLine> all = SoundGraphLines(img.data(), img.size(), img.size(), 0, 0, 12, 200);
+    const std::vector<SoundGraphLine> part = SoundGraphLines(img.data(), img.size(), 44 + 2 * 5, 0, 0, 12, 200);
+    ASSERT_EQ(part.size(), all.size()) << "the whole span is drawn";
+    for (size_t i = 0; i < part.size(); ++i) {
+        const int frame = static_cast<int>(i) + 1;
+        EXPECT_EQ(part[i].y2, frame < 5 ? all[i].y2 : 100) << frame;  // the centre line past frame 4
+    }
+    EXPECT_TRUE(SoundGraphLines(img.data(), img.size(), 0, 0, 0, 12, 200).empty()) << "not even the header";
+}
+
 TEST(SoundGraph, ProvisionalRecordingSpansTheSentencePlusOneSecond) {
     // The empty recording's header at 22050 Hz: 3 s of sentence give 4 s of silence.
     auto sentence = std::make_shared<std::vector<unsigned char>>(44 + 2 * 3 * 11025);

@@ -63,6 +63,13 @@ TEST(AdjustString, OverlongResultIsCutBetweenCharacters) {
     EXPECT_EQ(r, std::string(1023, 'a'));
     r = AdjustString(std::string(1022, 'a') + " b", true);
     EXPECT_EQ(r, std::string(1022, 'a'));
+    // Letters after a marker that just fits stay out; a marker that does not fit ends the text.
+    r = AdjustString(std::string(1020, 'a') + "'bbbb", true);
+    EXPECT_EQ(r, std::string(1020, 'a') + "#*#");
+    r = AdjustString(std::string(1021, 'a') + "'b", true);
+    EXPECT_EQ(r, std::string(1021, 'a'));
+    r = AdjustString(std::string(1000, 'a') + "\xD0\xB6" + std::string(100, 'c'), true);
+    EXPECT_EQ(r, std::string(1000, 'a') + "\xD0\xB6" + std::string(21, 'c'));
 }
 
 TEST(ChangeCaseRussian, FoldsTheRussianAlphabetOnly) {
