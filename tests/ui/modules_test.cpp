@@ -80,6 +80,11 @@ TEST_F(MainWindowTest, AClickDuringAnImportWaitsForItsEnd) {
     progress->ShowProgress("Again", 1, 2);
     pump(300);
     EXPECT_NE(pixelAtProgress().GetRGB(), underneath.GetRGB()) << "the progress window is on the screen";
+    if (const char* folder = std::getenv("LX_SHOTS"); folder && *folder) {
+        const wxRect r = w->GetScreenRect();
+        std::system(wxString::Format("import -window root -crop %dx%d+%d+%d '%s/progress.png'", r.width, r.height, r.x,
+                                     r.y, folder).utf8_str());
+    }
     progress->HideProgress();
     pump(100);
 }
