@@ -73,10 +73,10 @@ void MainApp::mainWindowBuilt(MainDialog* dlg) {
     mainDialog = dlg;
     dlg->onClosing = [this](MainDialog& closing) {
         // The comments and pictures windows keep the placement they were read with.
-        gPlacement.Left = closing.GetPosition().x;
-        gPlacement.Top = closing.GetPosition().y;
+        placement.Left = closing.GetPosition().x;
+        placement.Top = closing.GetPosition().y;
         auto cfg = openSettings();
-        writeSettings(*cfg, settings, gPlacement);
+        writeSettings(*cfg, settings, placement);
         wxString error;
         if (!flushSettings(*cfg, &error)) fprintf(stderr, "Lexorin: settings not saved: %s\n", error.utf8_str().data());
         mainDialog = nullptr;

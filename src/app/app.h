@@ -26,7 +26,7 @@ public:
     int FilterEvent(wxEvent& event) override;
 
     Settings settings;
-    WindowPlacement gPlacement;              // window placements read at start, written at the end
+    WindowPlacement placement;              // window placements read at start, written at the end
     DbDeals db;
     std::string sDbFile = kDefaultDbFile;    // -bname names another (relative: in the working folder)
     WorkingFolder folder;                    // where the learner's files are (the working directory)

@@ -112,7 +112,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
 
     if (!stage("Reading settings")) return leave();
     std::unique_ptr<wxFileConfig> cfg = openSettings();
-    readSettings(*cfg, app.settings, app.gPlacement);
+    readSettings(*cfg, app.settings, app.placement);
 
     if (!stage("Check new version")) return leave();
     if (clientIdNeedsRenewal(app.settings.sLXClientID)) {
@@ -120,7 +120,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
         wxString error;
         if (!flushSettings(*cfg, &error) && bDebug) addToLog(0, ("settings: " + error + "\n").utf8_str());
     }
-    checkPlacement(app.gPlacement, sw, sh);
+    checkPlacement(app.placement, sw, sh);
 
     if (!stage("Open data base")) return leave();
     std::error_code ec;
@@ -154,7 +154,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     wxTheApp->SetTopWindow(dlg);
     pause(100);
     dlg->Show();
-    dlg->Move(app.gPlacement.Left, app.gPlacement.Top);
+    dlg->Move(app.placement.Left, app.placement.Top);
     for (int i = 0; i < 4; ++i) pause(20);
 
     splash.ShowStatus("Launching main dialog");
