@@ -310,3 +310,24 @@ TEST_F(BoardTest, RecordingModeAndTypingBoxesLeaveTheBoardAlone) {
 
     EXPECT_EQ(win->sentence.aWords[quiet].iX, 100);
 }
+
+// A typing box stands where its tile is and is shown only while it is in use;
+// the tile itself draws nothing under it.
+TEST_F(BoardTest, TypingBoxesStandOnTheirTiles) {
+    openWith("box over this");
+    const int k = 1;
+    ELWord& tile = win->sentence.aWords[k];
+    placeOnRow(k, 130, 2);
+    tile.bTypingBox = true;
+    win->ActInpWds[0] = k;
+    win->ShowSentence();
+    pump(20);
+    ASSERT_TRUE(win->InpWrdEDs[0]);
+    EXPECT_TRUE(win->InpWrdEDs[0]->IsShown());
+    EXPECT_EQ(win->InpWrdEDs[0]->GetPosition(), wxPoint(tile.iX, tile.iY));
+    EXPECT_FALSE(win->InpWrdEDs[1]->IsShown());
+    EXPECT_FALSE(win->InpWrdEDs[2]->IsShown());
+    win->ActInpWds[0] = -1;
+    win->ShowSentence();
+    EXPECT_FALSE(win->InpWrdEDs[0]->IsShown());
+}
