@@ -40,14 +40,14 @@ long long count(DbDeals& db, const char* sql) {
     return n;
 }
 
+// The stored form: at most kStoredTextMax bytes, single spaces, none at either
+// end, no tabs or line breaks, apostrophes as "#*#".
 void checkStoredText(const char* column, const char* text) {
     if (!text) return;
     const std::string_view s(text);
-    const std::string where = std::string(column) + ": [" + std::string(s) + "]";
-    LXFUZZ_CHECK(s.size() <= kStoredTextMax, where);
-    LXFUZZ_CHECK(s.find_first_of("\t\n\r'") == std::string_view::npos, where);
-    LXFUZZ_CHECK(s.find("  ") == std::string_view::npos, where);
-    LXFUZZ_CHECK(s.empty() || (s.front() != ' ' && s.back() != ' '), where);
+    const bool stored = s.size() <= kStoredTextMax && s.find_first_of("\t\n\r'") == std::string_view::npos &&
+                        s.find("  ") == std::string_view::npos && (s.empty() || (s.front() != ' ' && s.back() != ' '));
+    if (!stored) lxfuzz::finding("a text not in its stored form", std::string(column) + ": [" + std::string(s) + "]");
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ for t in $TARGETS; do
     if ! "$exe" $FLAGS -runs=0 -artifact_prefix="$found/" "$seeds" >"$log" 2>&1; then
         echo "FAILED (see $log)"
         failed="$failed $t"
+        summary="$summary$(printf '%-10s %-7s (a seed fails)' "$t" FAILED)
+"
         continue
     fi
     printf 'fuzzing %ss ... ' "$SECONDS_EACH"
