@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     config.timeout = std::chrono::milliseconds(3000);  // the peer never keeps the client waiting
     config.resolveAttempts = 1;
     config.resolvePause = std::chrono::milliseconds(0);
-    config.maxReplyBytes = 4096;  // reached by the fuzzer's inputs
+    config.maxReplyBytes = 200;  // reached by the fuzzer's inputs
     return 0;
 }
 

@@ -137,6 +137,11 @@ void subtitleSeeds() {
          "1\n00:00:01,000 --> 00:00:03,000\nfirst line...\n\n"
          "2\n00:00:02,000 --> 00:00:04,000\nfirst line...\n...second line\n\n"
          "4\n00:00:05,000 --> 00:00:07,500\nlater cue first in the file\n");
+    // Past the longest cue text kept, which also lets the fuzzer write inputs this long.
+    std::string longLines;
+    for (int k = 0; k < 60; ++k)
+        longLines += "a rather long line of one cue, number " + std::to_string(k) + ", that goes on and on and on;\n";
+    seed("subtitles", "long-cue", "1\n00:00:01,000 --> 00:00:09,000\n" + longLines + "\n2\n00:00:10,000 --> 00:00:11,000\nEnd.\n");
     seed("subtitles", "utf16-with-translation",
          joinParts({utf16le("1\n00:00:01,000 --> 00:00:02,000\nHi.\n"),
                     fx::toCp1251("1\n00:00:01,100 --> 00:00:02,000\nПривет.\n\n2\r00:00:05,000 --> 00:00:06,000\rЗдесь.\r")}));
