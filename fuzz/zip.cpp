@@ -1,6 +1,7 @@
 // The module archive unpacker: whatever the archive holds, only plain files
-// appear, directly in the destination folder, each whole and within the
-// limits; nothing is written beside it and no temporary file is left.
+// appear, directly in the destination folder, each holding one entry's whole
+// content and within the limits; nothing is written beside it and no
+// temporary file is left.
 #include <sys/stat.h>
 
 #include <wx/log.h>
@@ -8,6 +9,9 @@
 #include <wx/zipstrm.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,16 +32,38 @@ ZipLimits limits() {
     return l;
 }
 
-// The entry names as the zip library reads them: the only names a file in the
-// destination may have (anything else is a temporary file left behind).
-std::set<std::string> entryNames(const std::string& zipPath) {
+// The entries as the zip library reads them, by name: the only names a file in
+// the destination may have (anything else is a temporary file left behind),
+// and for each the contents that read without an error (a file must hold one
+// of them whole). Each entry is read from a stream of its own: a read error
+// stays with the stream and would spoil the entries after it. Reading stops
+// at the unpacker's limits.
+std::map<std::string, std::set<std::string>> readEntries(const std::string& zipPath, const ZipLimits& l) {
     wxLogNull quiet;
-    std::set<std::string> names;
-    wxFFileInputStream file(zipPath);
-    wxZipInputStream zip(file);
-    std::unique_ptr<wxZipEntry> entry;
-    while (entry.reset(zip.GetNextEntry()), entry) names.insert(std::string(entry->GetInternalName().utf8_str()));
-    return names;
+    std::map<std::string, std::set<std::string>> entries;
+    char buf[4096];
+    for (int index = 0; index < l.maxEntries; ++index) {
+        wxFFileInputStream file(zipPath);
+        wxZipInputStream zip(file);
+        std::unique_ptr<wxZipEntry> entry;
+        for (int k = 0; k <= index; ++k)
+            if (entry.reset(zip.GetNextEntry()), !entry) return entries;
+        std::set<std::string>& contents = entries[std::string(entry->GetInternalName().utf8_str())];
+        std::string bytes;
+        for (;;) {
+            zip.Read(buf, sizeof buf);
+            if (zip.LastRead() == 0) break;
+            bytes.append(buf, zip.LastRead());
+            if (bytes.size() > l.maxEntryBytes) break;
+        }
+        if (zip.GetLastError() != wxSTREAM_READ_ERROR && bytes.size() <= l.maxEntryBytes) contents.insert(bytes);
+    }
+    return entries;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -56,13 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const auto& e : fs::directory_iterator(root))
         LXFUZZ_CHECK(e.path() == zipPath || e.path() == dest, "written outside the destination: " + e.path().string());
-    const std::set<std::string> names = entryNames(zipPath);
+    const auto entries = readEntries(zipPath, l);
     uint64_t total = 0;
     int files = 0;
     for (const auto& e : fs::directory_iterator(dest)) {
         const std::string name = e.path().filename().string();
         LXFUZZ_CHECK(e.is_regular_file() && !e.is_symlink(), "not a plain file: " + name);
-        LXFUZZ_CHECK(names.count(name), "no entry of that name: " + name);
+        const auto entry = entries.find(name);
+        LXFUZZ_CHECK(entry != entries.end(), "no entry of that name: " + name);
+        const std::string content = readFile(e.path());
+        LXFUZZ_CHECK(entry->second.count(content), "not an entry's whole content: " + name + " [" + content + "], " +
+                                                       std::to_string(entry->second.size()) + " entries read whole");
         struct stat st;
         LXFUZZ_CHECK(::lstat(e.path().c_str(), &st) == 0 && (st.st_mode & 07777) == 0644, name);
         LXFUZZ_CHECK(static_cast<uint64_t>(st.st_size) <= l.maxEntryBytes, name);

@@ -186,6 +186,11 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
             }
         }
         if (zip.GetLastError() == wxSTREAM_READ_ERROR) ok = false;  // bad data or checksum
+        // After a read error the stream can end a later entry early without
+        // one (seen with two entries sharing damaged data): the entry must
+        // hold the size the archive gives it.
+        if (!overLimit && entry->GetSize() != wxInvalidOffset && size != static_cast<uint64_t>(entry->GetSize()))
+            ok = false;
         ok = ::close(fd) == 0 && ok;
         if (ok && !overLimit) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
         if (!ok || overLimit) {

@@ -304,3 +304,19 @@ TEST_F(AddFileTest, AnEntryWithBrokenDataIsNotWritten) {
     EXPECT_EQ(rep.failed, 1);
     EXPECT_EQ(listing(dir.path() / "Data"), (std::vector<std::string>{"good.txt"}));
 }
+
+TEST_F(AddFileTest, AnEntryReadAfterDamagedDataIsNotWrittenShort) {
+    // Two directory records naming the same stored data, whose checksum in
+    // the local header is wrong: the first read fails, and the second must
+    // not be taken for an empty file.
+    std::string z = fx::zipBytes({{"a.txt", "some data here"}, {"b.txt", "some data here"}});
+    z[14] ^= 1;  // the first local header's checksum
+    const size_t second = z.rfind("PK\x01\x02");
+    ASSERT_NE(second, std::string::npos);
+    z.replace(second + 42, 4, std::string(4, '\0'));  // b.txt's data at a.txt's header
+    writeFile(dir.file("shared.zip"), z);
+    const ZipReport rep = extractModuleZip(dir.file("shared.zip"), "Data");
+    EXPECT_EQ(rep.written, 0);
+    EXPECT_EQ(rep.broken, 2);
+    EXPECT_TRUE(listing(dir.path() / "Data").empty());
+}
