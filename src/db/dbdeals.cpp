@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -114,12 +115,76 @@ bool DbDeals::openDB(const std::string& path) {
         m_db = nullptr;
         return false;
     }
-    for (const TableDef& t : kTables) {
-        if (getInt("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?;", "count(*)", {std::string(t.name)}) != 0)
-            continue;
-        for (const char* sql : t.statements) exec(sql);
-    }
+    createMissingSchema();
     return true;
+}
+
+namespace {
+// "CREATE TABLE answcn ..." / "CREATE INDEX dtdata ON ..." -> "table"/"index", "answcn"/"dtdata".
+std::pair<std::string, std::string> schemaObject(const char* sql) {
+    std::string s(sql);
+    const size_t kind = s.find(' ') + 1, name = s.find(' ', kind) + 1;
+    std::string type = s.substr(kind, s.find(' ', kind) - kind);
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return {type, s.substr(name, s.find_first_of(" (", name) - name)};
+}
+
+// The columns an index statement names: "CREATE INDEX iplace ON items2 (iplace, ididnt);" -> iplace, ididnt.
+std::vector<std::string> indexColumns(const char* sql) {
+    std::string s(sql);
+    const size_t open = s.find('('), close = s.find(')', open);
+    std::vector<std::string> cols;
+    std::string col;
+    for (char c : s.substr(open + 1, close - open - 1)) {
+        if (c == ',') {
+            cols.push_back(col);
+            col.clear();
+        } else if (c != ' ') {
+            col += c;
+        }
+    }
+    cols.push_back(col);
+    return cols;
+}
+}  // namespace
+
+std::vector<const char*> DbDeals::missingSchema() {
+    auto exists = [this](const std::string& type, const std::string& name) {
+        return getInt("SELECT count(*) FROM sqlite_master WHERE type=? AND name=?;", "count(*)", {type, name}) > 0;
+    };
+    std::vector<const char*> missing;
+    for (const TableDef& t : kTables) {
+        if (!exists("table", t.name)) {
+            missing.insert(missing.end(), t.statements.begin(), t.statements.end());
+            continue;
+        }
+        // A table of an old file may lack a column an index names (the
+        // upgrade adds columns later): such an index waits, as it always did.
+        DbRows info;
+        exec("SELECT name FROM pragma_table_info(?);", &info, {std::string(t.name)});
+        std::vector<std::string> have;
+        for (DbRow& row : info) have.push_back(row["name"]);
+        for (size_t i = 1; i < t.statements.size(); ++i) {
+            if (exists("index", schemaObject(t.statements[i]).second)) continue;
+            bool columns = true;
+            for (const std::string& c : indexColumns(t.statements[i]))
+                columns &= std::find(have.begin(), have.end(), c) != have.end();
+            if (columns) missing.push_back(t.statements[i]);
+        }
+    }
+    return missing;
+}
+
+void DbDeals::createMissingSchema() {
+    // Most starts find everything; the file is then left unwritten.
+    if (missingSchema().empty()) return;
+    // All of it in one transaction: a start killed while the file is being
+    // made leaves no table without its indexes, and an index missing since an
+    // older start was killed half-way is made now. Looked at again inside the
+    // transaction: another process may have made them meanwhile.
+    Transaction tx(*this, Transaction::Immediate);
+    for (const char* sql : missingSchema()) exec(sql);
+    tx.commit();
 }
 
 int DbDeals::closeDB() {

@@ -131,6 +131,11 @@ public:
     int AddItems(const std::string& txtFile, int maxTimesPuzzle);
 
 private:
+    // The statements that make the tables and indexes missing from the file
+    // (an index whose columns its table lacks is left out).
+    std::vector<const char*> missingSchema();
+    // Makes the tables and indexes that are missing, in one transaction.
+    void createMissingSchema();
     static void onUpdate(void* self, int op, const char* dbName, const char* table, long long rowid);
     struct StatementCache;
     void dropStatements();

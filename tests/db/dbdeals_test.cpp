@@ -46,13 +46,22 @@ TEST_F(Db, NewFileGetsFourTablesAndSevenIndicesOnce) {
     EXPECT_NE(rows[0]["sql"].find("ianswr interger"), std::string::npos);
 }
 
-TEST_F(Db, MissingTablesAreAddedExistingOnesLeftAlone) {
-    db.exec("DROP TABLE wrdstt; DROP INDEX iplace;");
+// A start killed while the file was being made could leave a table without
+// its indexes; the next start makes whatever is missing, rows kept.
+TEST_F(Db, MissingTablesAndIndexesAreAddedExistingOnesLeftAlone) {
+    db.exec("INSERT INTO items2 (strbef) VALUES ('kept');");
+    db.exec("DROP TABLE wrdstt; DROP INDEX iplace; DROP INDEX dtdata;");
     db.closeDB();
     ASSERT_TRUE(db.openDB(path));
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='wrdstt';"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name='iplace';"), 0);  // its table existed
-    EXPECT_EQ(objects("index"), 6);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN ('iplace','dtdata');"), 2);
+    EXPECT_EQ(objects("index"), 7);
+    EXPECT_EQ(count("SELECT count(*) FROM items2 WHERE strbef='kept';"), 1);
+    DbRows rows;
+    db.exec("SELECT sql FROM sqlite_master WHERE name='iplace';", &rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["sql"], "CREATE INDEX iplace ON items2 (iplace, ididnt)");
+    EXPECT_TRUE(messages.entries.empty());
 }
 
 TEST_F(Db, SingleValueQueries) {
