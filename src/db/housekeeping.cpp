@@ -7,6 +7,7 @@
 
 #include "db/dbdeals.h"
 #include "text/efunctions.h"
+#include "text/files.h"
 #include "text/numbers.h"
 
 void DbDeals::clearAnswers() {
@@ -24,7 +25,8 @@ void DbDeals::checkSoundFiles() {
     std::vector<long long> gone;
     for (DbRow& row : rows) {
         const std::string path = "Data/" + row["sfname"];
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        // A recording that is a pipe or a device counts as gone (opening a pipe would wait).
+        if (FILE* f = fopenRegularFile(path)) {
             std::fclose(f);
             continue;
         }

@@ -13,6 +13,7 @@
 #include "db/modules.h"
 #include "text/codepage.h"
 #include "text/efunctions.h"
+#include "text/files.h"
 #include "text/message.h"
 #include "text/numbers.h"
 
@@ -44,7 +45,7 @@ struct TextFile {
 // ever split in two); a missing final line break still ends a line. False when
 // the file cannot be opened or read.
 bool readTextFile(const std::string& path, TextFile& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = fopenRegularFile(path);
     if (!f) return false;
     out = {};
     std::string line;
@@ -94,7 +95,7 @@ std::string storedLine(const std::string& raw) { return AdjustString(cp1251toUtf
 
 // The head of the .pos file (it never holds more than kPosFileSize useful bytes).
 bool readPosFile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = fopenRegularFile(path);
     if (!f) return false;
     out.assign(kPosFileSize, '\0');
     const size_t n = std::fread(out.data(), 1, out.size(), f);
@@ -181,6 +182,20 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
         showMessage("There is no needed files: \n" + mp3Path + "\nor\n" + posPath, kCaption, MsgKind::Info);
         return kAddMissingFiles;
     }
+
+    // A pipe would hang the import (and later the sound loader), a device
+    // such as /dev/zero never ends: such module files are refused.
+    const struct {
+        std::string path;
+        int result;
+    } files[] = {{mp3Path, kAddMissingFiles}, {posPath, kAddPosUnreadable}, {stem + ".txt", kAddTextUnreadable},
+                 {stem + ".txr", kAddTextUnreadable}, {stem + ".ims", kAddTextUnreadable}};
+    for (const auto& f : files)
+        if (isPipeOrDevice(f.path)) {
+            showMessage(f.path + " is a named pipe or a device, not a file.\nThe module cannot be added.", kCaption,
+                        MsgKind::Info);
+            return f.result;
+        }
 
     TextFile text, translations;
     if (!readTextFile(stem + ".txt", text)) return kAddTextUnreadable;

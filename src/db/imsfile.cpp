@@ -84,7 +84,7 @@ std::vector<ImsPicture> readImsPictures(std::string_view file, const std::vector
 bool readImsPicturesFile(const std::string& path, const std::vector<int>& indices, std::vector<ImsPicture>* out) {
     if (!out) return false;
     out->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     // A folder or a device named like a pictures file holds no pictures.

@@ -19,6 +19,7 @@
 
 #include "db/dbdeals.h"
 #include "db/modules.h"
+#include "text/files.h"
 #include "text/log.h"
 #include "text/message.h"
 
@@ -60,7 +61,7 @@ uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
 // The central directory, by the offset of each entry's local header. False
 // when the file has none that can be read.
 bool readCentralDirectory(const std::string& path, std::map<uint64_t, RawEntry>& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = fopenRegularFile(path);
     if (!f) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, std::fclose);
     if (std::fseek(f, 0, SEEK_END) != 0) return false;

@@ -252,7 +252,7 @@ bool TMyPlayer0802::indexFile(int fd, off_t size) {
 
 bool TMyPlayer0802::Open() {
     Close();
-    int fd = ::open(sFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(sFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     // Offsets are ints: files of 2 GiB and more are not module recordings.

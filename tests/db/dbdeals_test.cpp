@@ -1,5 +1,6 @@
 // The study database layer on real SQLite files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -189,14 +190,18 @@ TEST_F(Db, ModulesWithoutTheirRecordingAreSwitchedOff) {
     ChangeDir cd(dir.path());
     std::filesystem::create_directories(dir.path() / "Data");
     writeFile(dir.file("Data/here.mp3"), "ID3");
-    db.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, 'here.mp3'), (1, 0, 'gone.mp3'), (0, 0, 'off.mp3');");
+    // A named pipe is no recording (and opening it must not wait for a writer).
+    ASSERT_EQ(mkfifo(dir.file("Data/pipe.mp3").c_str(), 0600), 0);
+    db.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, 'here.mp3'), (1, 0, 'gone.mp3'), (0, 0, 'off.mp3'), "
+            "(1, 0, 'pipe.mp3');");
     db.checkSoundFiles();
     DbRows rows;
     db.exec("SELECT sfname, isigns FROM sounds ORDER BY ididnt;", &rows);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0]["isigns"], "1");
     EXPECT_EQ(rows[1]["isigns"], "0");
     EXPECT_EQ(rows[2]["isigns"], "0");
+    EXPECT_EQ(rows[3]["isigns"], "0");
     // A module switched off stays off when its file comes back.
     writeFile(dir.file("Data/gone.mp3"), "ID3");
     db.checkSoundFiles();

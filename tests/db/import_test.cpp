@@ -1,5 +1,6 @@
 // Importing modules: the rows written, the results and messages for bad
 // input, the stored form of texts, the .pos edge cases, the transaction.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -129,7 +130,7 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
         std::string message;  // empty: no message
     };
     const std::string twoLines = "One.\nTwo.\n";
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"the same name in other Latin capitals", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)})}); },
          kAddDuplicate, "This item had already been added!"},
         {"no mp3", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}), {}, {}, false}); },
@@ -163,9 +164,29 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
              fs::create_directory(f + "/lesson1.pos");
          }, kAddPosUnreadable, ""},
     };
+    // Reading a named pipe waits for a writer and /dev/zero never ends: both
+    // are refused before anything is read.
+    auto special = [&](const std::string& ext, bool pipe, int result) {
+        return Case{pipe ? "named pipe" : "link to /dev/zero",
+                    [=](auto& f) {
+                        fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}), "Eins.\nZwei.\n"});
+                        const std::string path = f + "/lesson1" + ext;
+                        fs::remove(path);
+                        if (pipe) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                        else fs::create_symlink("/dev/zero", path);
+                    },
+                    result, "Data/lesson1" + ext + " is a named pipe or a device, not a file.\nThe module cannot be added."};
+    };
+    cases.push_back(special(".pos", true, kAddPosUnreadable));
+    cases.push_back(special(".pos", false, kAddPosUnreadable));
+    cases.push_back(special(".txt", true, kAddTextUnreadable));
+    cases.push_back(special(".txt", false, kAddTextUnreadable));
+    cases.push_back(special(".txr", true, kAddTextUnreadable));
+    cases.push_back(special(".mp3", true, kAddMissingFiles));
+    cases.push_back(special(".ims", false, kAddTextUnreadable));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* ext : {".txt", ".mp3", ".pos", ".txr"}) fs::remove_all(data(std::string("lesson1") + ext));
+        for (const char* ext : {".txt", ".mp3", ".pos", ".txr", ".ims"}) fs::remove_all(data(std::string("lesson1") + ext));
         c.make(data(""));
         // A duplicate is told before anything else; the other cases need the old module gone.
         if (c.result != kAddDuplicate) db.exec("UPDATE sounds SET sfname='Older.mp3';");

@@ -1,5 +1,6 @@
 // The pictures file reader: where each picture is found, and what a damaged
 // file costs (its own pictures, never a read outside the file).
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -127,6 +128,9 @@ TEST(ImsFile, AFileThatCannotBeOpenedGivesNothing) {
     // A folder named like a pictures file.
     std::filesystem::create_directory(dir.file("folder.ims"));
     EXPECT_FALSE(readImsPicturesFile(dir.file("folder.ims"), {0}, &got));
+    // A named pipe without a writer: opening it must not wait for one.
+    ASSERT_EQ(mkfifo(dir.file("pipe.ims").c_str(), 0600), 0);
+    EXPECT_FALSE(readImsPicturesFile(dir.file("pipe.ims"), {0}, &got));
 }
 
 TEST(ImsFile, FrameSizeOfRealJpegs) {

@@ -1,4 +1,5 @@
 // The frame index and the decoded spans of real MP3 files made by lame.
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -323,6 +324,10 @@ TEST_F(OddMp3, NoChainOfThreeFramesCannotBeOpened) {
     p.sFileName = dir.path().string();  // a folder
     EXPECT_FALSE(p.Open());
     p.sFileName = dir.file("missing.mp3");
+    EXPECT_FALSE(p.Open());
+    // A named pipe without a writer: opening it must not wait for one.
+    p.sFileName = dir.file("pipe.mp3");
+    ASSERT_EQ(mkfifo(p.sFileName.c_str(), 0600), 0);
     EXPECT_FALSE(p.Open());
     int len = -1, ch = 0, rate = 0;
     std::vector<unsigned char> out(16);
