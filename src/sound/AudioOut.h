@@ -71,6 +71,10 @@ public:
 
     // Closes every device and releases the audio system (program end).
     virtual void shutdown() = 0;
+    // Frees what the back end keeps for the calling thread; each worker that
+    // used the back end calls it as it ends (SDL keeps its error text and
+    // other per-thread state of threads it did not start until then).
+    virtual void releaseThread() {}
 
     // Where the back end reports the devices it finds or misses (may be null).
     void setNotices(AudioNotices* notices) { m_notices = notices; }

@@ -118,6 +118,8 @@ public:
         }
     }
 
+    void releaseThread() override { SDL_TLSCleanup(); }
+
 private:
     bool initLocked() {
         if (m_inited) return true;

@@ -52,7 +52,7 @@ void PlaySoundThread::Entry() {
             std::unique_lock<std::mutex> lock(m_mtPlSnMutex);
             // Ten looks a second: the loop's next start is due on a whole second.
             m_wake.wait_for(lock, 100ms, [this] { return m_end || !m_commands.empty(); });
-            if (m_end) return;
+            if (m_end) break;
             commands.swap(m_commands);
             m_working = !commands.empty();
         }
@@ -89,4 +89,5 @@ void PlaySoundThread::Entry() {
             m_working = false;
         }
     }
+    m_out.releaseThread();
 }

@@ -51,4 +51,5 @@ void RcrdSoundThread::Entry() {
         m_out.stopCaptureIfDone();
     }
     m_out.stopCapture();
+    m_out.releaseThread();
 }
