@@ -198,8 +198,11 @@ TEST_F(Player, RepeatLoopFollowsTheIntervalAndTheSwitch) {
     player.setLoop(true, -1);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(fake.playsNow().empty());  // interval "Not": the loop never plays
-    player.setLoop(true, 1);
+    // Played first: a loop switched on for a sentence never played starts it
+    // at once, and a play taken in a later round would then be a second start.
     player.play();
+    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() == 1; }));
+    player.setLoop(true, 1);
     ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() >= 2; }, 4000ms));
     const auto p = fake.playsNow();
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(p[1].at - p[0].at).count();
