@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "fixtures/dictdfiles.h"
 #include "fixtures/modulefiles.h"
+#include "fixtures/mp3fixture.h"
 #include "fixtures/picturefiles.h"
 #include "fuzzsupport.h"
 
@@ -189,6 +191,70 @@ void siteSeeds() {
 
 }  // namespace
 
+// Short recordings of each MPEG version, mono and stereo, CBR and VBR, with
+// and without lame's info frame and ID3 tags; also for MakeSound with spans
+// and settings in front (begin, end, added time as a float, flags).
+void mp3Seeds(const fs::path& scratch) {
+    struct Kind {
+        const char* name;
+        mp3fx::Options o;
+    };
+    auto opts = [](int rate, int channels, int bitrate, int vbr, bool info, bool id3) {
+        mp3fx::Options o;
+        o.sampleRate = rate;
+        o.channels = channels;
+        o.bitrate = bitrate;
+        o.vbrQuality = vbr;
+        o.infoFrame = info;
+        o.id3 = id3;
+        o.id3Padding = 40;
+        o.seconds = 0.5;
+        return o;
+    };
+    const Kind kinds[] = {
+        {"mpeg1-stereo-cbr-info", opts(44100, 2, 64, -1, true, false)},
+        {"mpeg1-mono-cbr", opts(32000, 1, 32, -1, false, false)},
+        {"mpeg2-mono-vbr-id3", opts(22050, 1, 32, 6, true, true)},
+        {"mpeg25-mono-cbr", opts(8000, 1, 8, -1, false, false)},
+    };
+    auto span = [](int32_t begin, int32_t end, float add, uint8_t flags) {
+        std::string b(13, '\0');
+        std::memcpy(&b[0], &begin, 4);
+        std::memcpy(&b[4], &end, 4);
+        std::memcpy(&b[8], &add, 4);
+        b[12] = static_cast<char>(flags);
+        return b;
+    };
+    for (const Kind& k : kinds) {
+        const fs::path path = scratch / (std::string(k.name) + ".mp3");
+        std::string error;
+        if (!mp3fx::makeMp3(path.string(), k.o, nullptr, &error)) {
+            std::fprintf(stderr, "cannot make %s: %s\n", k.name, error.c_str());
+            std::exit(1);
+        }
+        const std::string bytes = readFile(path);
+        seed("mp3", k.name, bytes);
+        seed("makesound", k.name, lxfuzz::joinParts({span(1000, 3000, 0.1f, 0), bytes}));
+    }
+    const std::string mono = readFile(scratch / "mpeg1-mono-cbr.mp3");
+    seed("mp3", "cut-inside-a-frame", mono.substr(0, mono.size() / 2 + 7));
+    seed("makesound", "level-and-old-module", lxfuzz::joinParts({span(400, 4000, 3.0f, 3), mono}));
+    seed("makesound", "negative-margin", lxfuzz::joinParts({span(-50, 100000, -2.5f, 1), mono}));
+}
+
+// A settings file as the program writes it, and one with every kind of bad value.
+void settingsSeeds() {
+    seed("settings", "written",
+         "[Common]\nLeft=10\nTop=20\nCmnLeft=0\nCmnTop=500\nCmnWidth=400\nCmnHeight=100\nImgLeft=0\nImgTop=0\n"
+         "ImgWidth=300\nImgHeight=600\nPlayDelay=2\nAddSTime=3000\nInputAfterGA=7\nMaxWordInput=20\n"
+         "MaxVoiceRcrd=8\nDoInpWords=1\nShowNextSntc=1\nDictionary=0\nWorkWOldSntc=0\nRecordingMod=0\n"
+         "AdjustSLevel=0\nLXClientID=7EA0B100F1EL06000A1B2\nSiteHost=127.0.0.1:8080\n");
+    seed("settings", "bad-values",
+         "[Common]\nPlayDelay=-7\nAddSTime=99999999999\nInputAfterGA=0\nMaxWordInput=abc\nMaxVoiceRcrd=\n"
+         "RecordingMod=9\nDictionary=-1\nAdjustSLevel=2147483648\nLeft=1e9\n[Common/Sub]\nTop=5\n"
+         "SiteHost=  $(HOME)  \n\xef\xbb\xbf" "DoInpWords=1\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <corpus folder> <sample module folder>\n", argv[0]);
@@ -202,5 +268,7 @@ int main(int argc, char** argv) {
     subtitleSeeds();
     siteSeeds();
     dictdSeeds();
+    mp3Seeds(lxfuzz::scratchDir());
+    settingsSeeds();
     return 0;
 }
