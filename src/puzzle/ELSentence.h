@@ -15,6 +15,8 @@ class DbDeals;
 constexpr int kMaxTiles = 100;       // tiles a sentence holds
 constexpr int kMaxLetterTiles = 98;  // tiles of a sentence cut into letters
 constexpr int kAnswerRows = 7;       // rows 0..6 form the answer
+constexpr int kTypingBoxes = 3;      // words typed in one sentence at most
+constexpr int kNoTypingKey = 65535;  // a typing key this large chooses no box
 
 // Row height of the board for the board font: the height of "III" plus 20.
 int boardRowStep(wxDC* dc);
@@ -65,6 +67,14 @@ public:
     // the typing priority (icount * iTypeCount) and tile index of every
     // typing candidate.
     void fillWordsTypingAndStatInfo(DbDeals& db, int* products, int* indices);
+    // The tiles to type, from the keys above (products preset to kNoTypingKey,
+    // indices to 0, both of 100 entries; they are sorted in place): the three
+    // smallest keys below kNoTypingKey (equal keys in tile order), returned in
+    // ascending tile order with -1 after them. Returns how many (0..3).
+    int chooseTypingTiles(int* products, int* indices, int tiles[kTypingBoxes]) const;
+    // Typing boxes stand on these tiles from now on: each tile grows by 20
+    // pixels for its box and reads back what the box holds (sTyped, empty now).
+    void attachTypingBoxes(const int* tiles, int n);
     // The typing answer for the tiles typed in boxes: each counter drops by 2
     // (not below 0) when the answer was revealed, else rises by 1. Returns the
     // words typed right (lower-cased, trimmed) for the word statistics queue.

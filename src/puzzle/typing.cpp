@@ -1,5 +1,6 @@
 // The sentence's link to the word statistics and the typing answer.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "db/dbdeals.h"
@@ -41,7 +42,10 @@ void ELSentence::fillWordsTypingAndStatInfo(DbDeals& db, int* products, int* ind
             if (istate != 0 && !suffixCut) {
                 t.bTypeSign = true;
                 if (keys) {
-                    products[i] = icount * t.iTypeCount;
+                    // A frequent word typed many times must not wrap round to
+                    // a small key: past kNoTypingKey it is simply not chosen.
+                    const long long product = static_cast<long long>(icount) * t.iTypeCount;
+                    products[i] = static_cast<int>(std::clamp<long long>(product, INT_MIN, kNoTypingKey));
                     indices[i] = i;
                 }
             }
@@ -68,4 +72,31 @@ std::vector<wxString> ELSentence::applyTypingAnswer(const int* tiles, int n, boo
         }
     }
     return typedRight;
+}
+
+int ELSentence::chooseTypingTiles(int* products, int* indices, int tiles[kTypingBoxes]) const {
+    const int n = std::clamp(iWordsN, 0, kMaxTiles);
+    // Bubble sort: equal keys keep their tile order.
+    for (int pass = 0; pass + 1 < n; ++pass)
+        for (int i = 0; i + 1 < n - pass; ++i)
+            if (products[i] > products[i + 1]) {
+                std::swap(products[i], products[i + 1]);
+                std::swap(indices[i], indices[i + 1]);
+            }
+    int taken = 0;
+    for (int i = 0; i < std::min(n, kTypingBoxes); ++i)
+        if (products[i] < kNoTypingKey) tiles[taken++] = indices[i];
+    std::sort(tiles, tiles + taken);
+    for (int k = taken; k < kTypingBoxes; ++k) tiles[k] = -1;
+    return taken;
+}
+
+void ELSentence::attachTypingBoxes(const int* tiles, int n) {
+    for (int k = 0; k < n; ++k) {
+        if (tiles[k] < 0 || tiles[k] >= iWordsN) continue;
+        ELWord& t = aWords[tiles[k]];
+        t.iW += 20;
+        t.bTypingBox = true;
+        t.sTyped.clear();
+    }
 }

@@ -174,6 +174,9 @@ private:
     void makeSurfaces();
     void sizeGrids();
     void makeTypingFields();
+    // Chooses the tiles to type from the typing keys (fillWordsTypingAndStatInfo)
+    // and puts an empty box of the tile's size on each; sets ActInpWds, iActInpWN.
+    void setUpTypingBoxes(int* products, int* indices);
     void showEditPage();
     void showAboutPage();
 };

@@ -73,7 +73,9 @@ void MainDialog::pnlOnMouseEvents(wxMouseEvent& event) {
 }
 
 void MainDialog::TreatMouseEvents(int x, int y, bool leftDown, bool rightDown) {
-    if (session.bRecording) return;
+    // The key filter drops a Shift-drag through here: while typing boxes
+    // stand in the line the tiles stay where they are.
+    if (session.bRecording || ActInpWds[0] != -1) return;
     if (x == iM_X && y == iM_Y && leftDown == bM_leftDown && rightDown == bM_rightDown) return;
     const bool wasLeft = bM_leftDown, wasRight = bM_rightDown;
     const int act = validTile(sentence, iGlbActWord) ? iGlbActWord : -1;

@@ -55,7 +55,7 @@ void MainDialog::ShowTopItem() {
     sentence.parseTypingSigns(row.strind.c_str());
     int products[kMaxTiles], indices[kMaxTiles];
     for (int i = 0; i < kMaxTiles; ++i) {
-        products[i] = 65535;
+        products[i] = kNoTypingKey;
         indices[i] = 0;
     }
     sentence.fillWordsTypingAndStatInfo(db, products, indices);
@@ -77,6 +77,11 @@ void MainDialog::ShowTopItem() {
     } else {
         // An old sentence whose typing is unfinished counts as a normal one.
         if (session.bTopIsTheOld && typing >= 9 && typing <= 899) session.bTopIsTheOld = false;
+        // A mastered puzzle of a sentence with sound is drilled by typing its
+        // weakest words (a learned sentence come back as an old one is not).
+        const bool hasSound = row.isound && *row.isound != -1;
+        if (r >= 100.0f && hasSound && settings.iDoInpWords != 0 && !session.bTopIsTheOld)
+            setUpTypingBoxes(products, indices);
         txtBefore->AppendText("\n" + utf8(row.strbef));
         sentence.rearrangeWords(iActInpWN > 0 ? 2 : 1, board.x, board.y, iVStep);
         iGlbActWord = -1;

@@ -5,10 +5,6 @@
 
 void MainDialog::ShowGrphs() {}
 
-void MainDialog::txtKillFcsEvents(wxCommandEvent& event) { event.Skip(); }
-
-void MainDialog::txt0_MouseDClick(wxMouseEvent& event) { event.Skip(); }
-
 // The dictionary hook: until the dictionary is built, a word picked on the
 // board goes nowhere.
 void MainDialog::ShowDictionary(std::string word) {}

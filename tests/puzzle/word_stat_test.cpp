@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/testutil.h"
 #include "db/dbdeals.h"
@@ -137,4 +138,77 @@ TEST(TypingAnswer, CountersAndTheWordsTypedRight) {
     const int revealedBoxes[] = {0, 2, 3};
     EXPECT_TRUE(s.applyTypingAnswer(revealedBoxes, 3, true).empty());
     EXPECT_EQ(s.getTypingSigns(), "1 0 0 5 1 0 1 3 ");  // never below 0
+}
+
+TEST(TypingChoice, TheThreeSmallestKeysInTileOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;   // tile i's key; 65535 = no candidate
+        std::vector<int> tiles;  // boxes 0, 1, 2 in order
+    } cases[] = {
+        {"four candidates", {5, 0, 7, 2}, {0, 1, 3}},
+        {"no candidate", {65535, 65535, 65535}, {}},
+        {"keys of 65535 or more choose nothing", {65534, 65535, 70000, 65535}, {0}},
+        {"equal keys keep their tile order", {4, 4, 4, 4, 4}, {0, 1, 2}},
+        {"the smallest three wherever they are", {9, 9, 9, 1, 9, 0, 9, 2}, {3, 5, 7}},
+        {"fewer candidates than boxes", {65535, 3, 65535, 65535, 1}, {1, 4}},
+        {"one tile", {0}, {0}},
+        {"no tiles", {}, {}},
+    };
+    for (const Case& c : cases) {
+        ELSentence s;
+        s.iWordsN = static_cast<int>(c.keys.size());
+        int products[kMaxTiles], indices[kMaxTiles];
+        for (int i = 0; i < kMaxTiles; ++i) {
+            products[i] = kNoTypingKey;
+            indices[i] = 0;
+        }
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            products[i] = c.keys[i];
+            if (c.keys[i] < kNoTypingKey) indices[i] = static_cast<int>(i);
+        }
+        int tiles[kTypingBoxes] = {7, 7, 7};
+        const int n = s.chooseTypingTiles(products, indices, tiles);
+        EXPECT_EQ(std::vector<int>(tiles, tiles + n), c.tiles) << c.name;
+        for (int k = n; k < kTypingBoxes; ++k) EXPECT_EQ(tiles[k], -1) << c.name;
+    }
+}
+
+TEST(TypingChoice, BoxesWidenTheirTilesAndReadWhatIsTyped) {
+    ELSentence s;
+    s.stringToWords("The cat, sat.", nullptr, false);  // tiles: sat. cat, The
+    for (int i = 0; i < s.iWordsN; ++i) s.aWords[i].iW = 50 + i;
+    const int tiles[] = {0, 1};
+    s.attachTypingBoxes(tiles, 2);
+    EXPECT_EQ(s.aWords[0].iW, 70);
+    EXPECT_EQ(s.aWords[1].iW, 71);
+    EXPECT_EQ(s.aWords[2].iW, 52);
+    EXPECT_TRUE(s.aWords[0].bTypingBox && s.aWords[1].bTypingBox);
+    EXPECT_FALSE(s.aWords[2].bTypingBox);
+    // In reading order with the boxes empty the line is not right; typed
+    // without punctuation, in any case, it is.
+    s.rearrangeWords(2, 900, 400, 40);
+    EXPECT_FALSE(s.doCheckSentence());
+    s.aWords[1].sTyped = "CAT";
+    s.aWords[0].sTyped = "sat";
+    EXPECT_TRUE(s.doCheckSentence());
+    EXPECT_EQ(u8(s.getPuzzleLine()), "The cat, sat. ");
+    s.aWords[0].sTyped = "sit";
+    EXPECT_FALSE(s.doCheckSentence());
+}
+
+TEST_F(WordStat, AHugeTypingKeyChoosesNoBoxInsteadOfWrappingRound) {
+    dbDeals.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (2000000000, 0, 1, 'often');");
+    ELSentence s;
+    s.stringToWords("often", nullptr, false);
+    s.aWords[0].iTypeCount = 3;  // 6e9 does not fit an int
+    int products[kMaxTiles], indices[kMaxTiles];
+    for (int i = 0; i < kMaxTiles; ++i) {
+        products[i] = kNoTypingKey;
+        indices[i] = 0;
+    }
+    s.fillWordsTypingAndStatInfo(dbDeals, products, indices);
+    EXPECT_EQ(products[0], kNoTypingKey);
+    int tiles[kTypingBoxes];
+    EXPECT_EQ(s.chooseTypingTiles(products, indices, tiles), 0);
 }
