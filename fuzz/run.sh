@@ -3,12 +3,14 @@
 # UndefinedBehaviorSanitizer) and runs them one after another:
 #   fuzz/run.sh N        replays every corpus, then fuzzes each target for N minutes
 #   fuzz/run.sh --ci     replays every corpus, then fuzzes each target for 30 seconds
+#                        from its seeds alone (the same time in every run)
 #   fuzz/run.sh --seeds  writes the seed corpora anew from the test fixtures
 # Environment: BUILD (build folder, default build-fuzz), TARGETS (names to run,
 # default all: fuzz/<name>.cpp), JOBS (build jobs, default 2).
 # Inputs found on the way go to $BUILD/fuzz-work/corpus/<target> (kept for the
-# next run); a crashing, hanging or leaking input is kept in
-# $BUILD/fuzz-work/findings/<target>/ and the script ends with status 1.
+# next run; with --ci to a folder removed at the end); a crashing, hanging or
+# leaking input is kept in $BUILD/fuzz-work/findings/<target>/ and the script
+# ends with status 1.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-build-fuzz}
@@ -17,13 +19,13 @@ JOBS=${JOBS:-2}
 WORK=$BUILD/fuzz-work
 
 usage() {
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
 MODE=fuzz
 case ${1:-} in
-    --ci) SECONDS_EACH=30 ;;
+    --ci) SECONDS_EACH=30 MODE=ci ;;
     --seeds) MODE=seeds ;;
     ''|-*) usage ;;
     *)
@@ -49,7 +51,12 @@ if [ "$MODE" = seeds ]; then
 fi
 
 configure
-cmake --build "$BUILD" -j "$JOBS" >/dev/null || { echo "fuzz/run.sh: the build failed" >&2; exit 1; }
+mkdir -p "$WORK"
+cmake --build "$BUILD" -j "$JOBS" >"$WORK/build.log" 2>&1 || {
+    tail -n 40 "$WORK/build.log" >&2
+    echo "fuzz/run.sh: the build failed (the whole output: $WORK/build.log)" >&2
+    exit 1
+}
 
 if [ -z "${TARGETS:-}" ]; then
     TARGETS=$(cd "$ROOT/fuzz" && ls -- *.cpp | sed 's/\.cpp$//')
@@ -74,6 +81,9 @@ for t in $TARGETS; do
     seeds=$ROOT/fuzz/corpus/$t
     found=$WORK/findings/$t
     grown=$WORK/corpus/$t
+    # libFuzzer runs every kept input before the time starts: CI would grow
+    # slower with each run.
+    [ "$MODE" = ci ] && grown=$TMPDIR/corpus/$t
     log=$WORK/logs/$t.log
     if [ ! -x "$exe" ]; then
         echo "fuzz/run.sh: no target $t" >&2
