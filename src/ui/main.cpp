@@ -254,17 +254,6 @@ void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
     }
 }
 
-void MainDialog::showEditPage() {
-    SentenceRow row;
-    txtEditBefore->Clear();
-    txtEditSentence->Clear();
-    txtEditAfter->Clear();
-    if (session.iTopItem < 0 || !db.readSentence(session.iTopItem, row)) return;
-    txtEditSentence->AppendText(wxString::FromUTF8(row.stract));
-    txtEditBefore->AppendText(wxString::FromUTF8(row.strbef));
-    txtEditAfter->AppendText(wxString::FromUTF8(row.straft));
-}
-
 void MainDialog::showAboutPage() { htmlAbout->SetPage(aboutPageText(wxString::FromUTF8(shippedFile("Data/About.htm")), wxString::FromUTF8(sVersion))); }
 
 void MainDialog::pnlWordsPaint(wxPaintEvent& event) {

@@ -137,6 +137,7 @@ protected:
     void pnlOnMouseDClick(wxMouseEvent& event) override;
     void BtnNextSentClick(wxCommandEvent& event) override;
     void onAddMdlAddEvent(wxCommandEvent& event) override;
+    void BtnSaveEditClick(wxCommandEvent& event) override;
 
     // Ticks of both timers.
     void OnProgressTimer(wxTimerEvent& event);
@@ -171,6 +172,7 @@ private:
     void dropTile(int act, int active, int boardW, int boardH);
     int m_shownItem = -1;  // the sentence the board was last set up for
     bool m_recordingView = false;  // the board shows the recording view
+    int m_editItem = -1;           // the sentence the Edit page's fields were filled from
     void makeSurfaces();
     void sizeGrids();
     void makeTypingFields();
