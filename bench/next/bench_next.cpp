@@ -1,5 +1,7 @@
 // The database work of one "Next sentence" on the large synthetic database,
-// against one committed single-row UPDATE on the same file in the same run.
+// against one committed single-row UPDATE on the same file in the same run:
+// the Next of a puzzle, and the Next of a typed sentence (the typing record
+// written back, the words typed right counted in the word statistics).
 //
 //   bench_next [--statements] [database]
 //     without a file a fresh synthetic one is made in the temp folder and
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "common/bigdb.h"
+#include "db/sentencerow.h"
+#include "puzzle/ELSentence.h"
 #include "schedule/queuecopy.h"
 #include "schedule/schedule.h"
 #include "text/efunctions.h"
@@ -118,6 +122,67 @@ int main(int argc, char** argv) {
         updates.push_back(timeOnce(oneUpdate));
     }
 
+    // Typed sentences: the top sentence with boxes on the tiles its word
+    // statistics choose, as the learning page shows it (outside the timing),
+    // then the Next of the typing answer.
+    ELSentence board;
+    int typedTiles[kTypingBoxes] = {-1, -1, -1};
+    int typedN = 0;
+    auto prepareTyped = [&]() {
+        SentenceRow row;
+        typedN = 0;
+        if (!dbDeals.readSentence(session.iTopItem, row)) return;
+        board.stringToWords(row.stract.c_str(), nullptr, false);
+        board.parseTypingSigns(row.strind.c_str());
+        int products[kMaxTiles], indices[kMaxTiles];
+        std::fill(products, products + kMaxTiles, kNoTypingKey);
+        std::fill(indices, indices + kMaxTiles, 0);
+        board.fillWordsTypingAndStatInfo(dbDeals, products, indices);
+        typedN = board.chooseTypingTiles(products, indices, typedTiles);
+        // A sentence without candidates still has its last word typed here.
+        if (typedN == 0 && board.iWordsN > 0) {
+            typedTiles[0] = 0;
+            typedN = 1;
+        }
+        board.attachTypingBoxes(typedTiles, typedN);
+    };
+    long long typedWords = 0;
+    auto oneTypedNext = [&](int round) {
+        session.bDone = true;
+        session.bHaveBeenAns = round % 7 == 6;
+        recordBoardAnswer(dbDeals, settings, session, board, typedTiles, typedN, std::time(nullptr));
+    };
+    for (int i = 0; i < 3; ++i) {
+        prepareTyped();
+        oneTypedNext(i);
+        oneUpdate();
+    }
+    const long long answersBefore = dbDeals.getInt("SELECT sum(ianswr) FROM wrdstt;", "sum(ianswr)");
+    std::vector<double> typedNexts, typedUpdates;
+    for (int i = 0; i < rounds; ++i) {
+        prepareTyped();
+        typedWords += typedN;
+        typedNexts.push_back(timeOnce([&] { oneTypedNext(i + 3); }));
+        typedUpdates.push_back(timeOnce(oneUpdate));
+    }
+    const long long raised = dbDeals.getInt("SELECT sum(ianswr) FROM wrdstt;", "sum(ianswr)") - answersBefore;
+
+    // What the answer after a commit by another connection costs: the queue
+    // copy cannot follow it and is read again. (A loader raising the words'
+    // counts on its own connection would cause this after every typed answer;
+    // the counts are written in the answer's own transaction instead.)
+    std::vector<double> afterOther;
+    {
+        DbDeals other;
+        if (other.openDB(file)) {
+            for (int i = 0; i < 5; ++i) {
+                other.exec("UPDATE wrdstt SET ianswr=ianswr+1 WHERE ididnt=?;", nullptr, {static_cast<long long>(i + 1)});
+                afterOther.push_back(timeOnce([&] { oneNext(i); }));
+            }
+            other.closeDB();
+        }
+    }
+
     // The same work with its commit left out (the caller's transaction is
     // committed outside the timing): what the answer costs besides the disk.
     std::vector<double> uncommitted;
@@ -150,6 +215,18 @@ int main(int argc, char** argv) {
                 "the queue copy %.1f ms\n",
                 firstChoice);
     std::printf("ratio Next / UPDATE: %.2fx (target <= 3x)%s\n", next / update, errors ? "  [SQL errors occurred]" : "");
+    const double typedNext = median(typedNexts), typedUpdate = median(typedUpdates);
+    std::printf("\none Next of a typed sentence (%.1f words typed on average, %lld word counts raised): median %.3f ms, "
+                "mean %.3f ms, max %.3f ms\n",
+                static_cast<double>(typedWords) / rounds, raised, typedNext, mean(typedNexts),
+                *std::max_element(typedNexts.begin(), typedNexts.end()));
+    std::printf("one committed single-row UPDATE (reference, same rounds):      median %.3f ms\n", typedUpdate);
+    std::printf("ratio typed Next / UPDATE: %.2fx (target <= 3x)%s\n", typedNext / typedUpdate,
+                errors ? "  [SQL errors occurred]" : "");
+    if (!afterOther.empty())
+        std::printf("  for comparison: a Next right after another connection's commit (queue copy read again): median "
+                    "%.1f ms\n",
+                    median(afterOther));
 
     dbDeals.closeDB();
     if (!scratch.empty()) {

@@ -1,0 +1,63 @@
+// Pictures of the typing exercise (boxes on the board, some words typed) and
+// of the Edit page, for a person to look at. Runs only when LX_SHOTS names a
+// folder (LX_SHOTS=/tmp/shots xvfb-run -a test_ui); needs ImageMagick's "import".
+#include <wx/filename.h>
+
+#include <cstdlib>
+
+#include "learning_support.h"
+
+namespace {
+
+void shoot(wxWindow* win, const char* folder, const char* name) {
+    pump(300);
+    // The toolkit's screen context shows a stale picture on GTK 3: ask the X server.
+    const wxRect r = win->GetScreenRect();
+    const wxString file = wxString::Format("%s/%s.png", folder, name);
+    const wxString cmd =
+        wxString::Format("import -window root -crop %dx%d+%d+%d '%s'", r.width, r.height, r.x, r.y, file);
+    EXPECT_EQ(std::system(cmd.utf8_str()), 0) << cmd;
+}
+
+}  // namespace
+
+TEST_F(LearnTest, ScreenshotsOfATypingRoundAndTheEditPage) {
+    const char* folder = std::getenv("LX_SHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "set LX_SHOTS to a folder to take the pictures";
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+
+    const int m = db->addModule("Everyday.mp3");
+    const int id = db->addSentence(m, "Waiter: Good afternoon! What can I get you?",
+                                   "I would like a cup of tea, please, and a slice of lemon cake.",
+                                   "Waiter: Of course. Milk or sugar?", 7);
+    const int next = db->addSentence(m, "", "Here you are.", "");
+    // Answered "just now", the unmastered puzzle comes only after the typed one.
+    dbDeals.exec("UPDATE items2 SET dtansw='2999-01-01 00:00:00' WHERE ididnt=?;", nullptr,
+                 {static_cast<long long>(next)});
+    dbDeals.exec("UPDATE items2 SET rgansw=100.0, irng_2=10 WHERE ididnt=?;", nullptr, {static_cast<long long>(id)});
+    for (const char* w : {"would", "like", "cup", "tea", "please", "slice", "lemon", "cake"})
+        dbDeals.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (?, 0, 1, ?);", nullptr,
+                     {static_cast<long long>(std::string(w).size()), std::string(w)});
+    openLearn();
+    ASSERT_EQ(win->iActInpWN, 3);
+
+    // Two of the three words typed, the cursor in the last box.
+    win->InpWrdEDs[2]->SetFocus();
+    pump(20);
+    sim.Text(win->sentence.aWords[win->ActInpWds[2]].cWord.c_str());
+    pump(40);
+    win->InpWrdEDs[1]->SetFocus();
+    pump(20);
+    sim.Text(win->sentence.aWords[win->ActInpWds[1]].cWord.c_str());
+    pump(40);
+    win->InpWrdEDs[0]->SetFocus();
+    pump(20);
+    sim.Text("c");
+    pump(40);
+    shoot(win, folder, "typing-round");
+
+    goTo(kPageEdit);
+    win->txtEditSentence->SetFocus();
+    win->txtEditSentence->SetInsertionPointEnd();
+    shoot(win, folder, "edit-page");
+}
