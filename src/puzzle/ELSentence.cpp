@@ -11,11 +11,10 @@
 
 #include "text/codepage.h"
 
-namespace {
 // Words in sentence order, cut from the end at the last space as the
 // sentence has always been read: a space at the very start stays on the
 // first word, and two spaces in a row leave an empty word between them.
-std::vector<std::string_view> cutWords(std::string_view rest) {
+std::vector<std::string_view> cutSentenceWords(std::string_view rest) {
     std::vector<std::string_view> fromEnd;
     while (!rest.empty()) {
         const size_t p = rest.rfind(' ');
@@ -30,6 +29,8 @@ std::vector<std::string_view> cutWords(std::string_view rest) {
     std::reverse(fromEnd.begin(), fromEnd.end());
     return fromEnd;
 }
+
+namespace {
 
 struct RowEntry {
     int pos, width, index;
@@ -65,7 +66,7 @@ void ELSentence::stringToWords(const char* text, wxDC* dc, bool byChar) {
     if (!byChar) {
         // A sentence of more than kMaxTiles words gets its first kMaxTiles;
         // the right answer is made of the same words, so it stays solvable.
-        std::vector<std::string_view> words = cutWords(all);
+        std::vector<std::string_view> words = cutSentenceWords(all);
         if (words.size() > static_cast<size_t>(kMaxTiles)) words.resize(kMaxTiles);
         // Tiles run from the last word to the first, the answer the other way.
         for (size_t i = words.size(); i-- > 0;) addTile(words[i]);

@@ -3,6 +3,7 @@
 // the layouts, pushing a row apart, reading back and checking the answer.
 // Nothing here needs a window; measuring and drawing need a wxDC.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/string.h>
@@ -20,6 +21,10 @@ constexpr int kNoTypingKey = 65535;  // a typing key this large chooses no box
 
 // Row height of the board for the board font: the height of "III" plus 20.
 int boardRowStep(wxDC* dc);
+
+// The words of a sentence (UTF-8) in reading order, cut as its tiles are in
+// word mode (all of them, also past the 100 a sentence has tiles for).
+std::vector<std::string_view> cutSentenceWords(std::string_view text);
 
 class ELSentence {
 public:
