@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/textfile.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "text/numbers.h"
 #include "text/settings.h"
 #include "ui/main_sound.h"
+#include "ui/my_grid.h"
 #include "ui/resources.h"
 
 namespace {
@@ -76,6 +78,9 @@ MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, std::u
       sound(std::move(audio)),
       soundTimerClock(&utcSeconds),
       askShowAnswer(&askShowAnswerBox) {
+    askYesNo = [this](const wxString& text, const wxString& caption) {
+        return wxMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, this) == wxYES;
+    };
     ReadData(db, session);
     makeSurfaces();
 
@@ -168,10 +173,15 @@ void MainDialog::makeSurfaces() {
 void MainDialog::sizeGrids() {
     grdList->SetDefaultRowSize(50);
     resizeRows(grdList, session.iItemN);
+    grdList->SetDefaultRenderer(new MyGridCellRenderer(db, sentenceOrder, session.iNowDT));
+    // A double-click anywhere in the list finds the current sentence, not only on its labels.
+    grdList->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &MainDialog::onListGridDClick, this);
 
     iWordsStN = countRows(db, "SELECT count(*) FROM wrdstt;");
     resizeRows(grdWrdsStat, iWordsStN);
+    grdWrdsStat->SetDefaultRenderer(new WrGridCellRenderer(db, wordOrder));
     resizeRows(grdMdlsList, countRows(db, "SELECT count(*) FROM sounds;"));
+    grdMdlsList->SetDefaultRenderer(new MdGridCellRenderer(db, moduleOrder));
 }
 
 void MainDialog::makeTypingFields() {
@@ -229,6 +239,7 @@ void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
     }
 
     StopRepeatLoop();
+    syncListRows(page);
     switch (page) {
         case kPageEdit:
             showEditPage();

@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 
 #include "db/dbdeals.h"
+#include "db/listrows.h"
 #include "puzzle/ELSentence.h"
 #include "schedule/session.h"
 #include "sound/sound.h"
@@ -43,6 +44,17 @@ public:
     // Imports a module file (.txt or .zip) as the "Add module" button does and
     // updates the lists; the import's result.
     int addModuleFrom(const std::string& path);
+
+    // ---- the three lists (main_lists.cpp, main_modules.cpp). The rows are
+    // drawn from the database; these keep the row ids in each list's order.
+    ListOrder sentenceOrder{kSentenceListOrder};
+    ListOrder wordOrder{kWordOrderAbc};
+    ListOrder moduleOrder{kModuleListOrder};
+    int iWrdStatToggle = 1;  // order of the word statistics: 1 alphabetical, 2 by occurrences, 3 by typings
+    // Counts the words of all sentences again and sizes their list.
+    void GetStatistic();
+    // The question before a module is deleted: true on Yes.
+    std::function<bool(const wxString& text, const wxString& caption)> askYesNo;
 
     // Puts session.iTopItem on the board.
     void ShowTopItem();
@@ -138,6 +150,20 @@ protected:
     void BtnNextSentClick(wxCommandEvent& event) override;
     void onAddMdlAddEvent(wxCommandEvent& event) override;
     void BtnSaveEditClick(wxCommandEvent& event) override;
+    // The lists: the sentence list's double-click, the word statistics page,
+    // the module list's switches, deletion and export.
+    void onListGridDClick(wxGridEvent& event) override;
+    void SearchWrdClick(wxCommandEvent& event) override;
+    void OnWrdStatToggle1(wxCommandEvent& event) override;
+    void OnWrdStatToggle2(wxCommandEvent& event) override;
+    void OnWrdStatToggle3(wxCommandEvent& event) override;
+    void WrdsStatDClick(wxGridEvent& event) override;
+    void BtnGetSttstClick(wxCommandEvent& event) override;
+    void MdlsListDClick(wxGridEvent& event) override;
+    void onSelAllMdlEvent(wxCommandEvent& event) override;
+    void onUnsAllMdlEvent(wxCommandEvent& event) override;
+    void onMdlSavBtnEvent(wxCommandEvent& event) override;
+    void onDelModlClickEvent(wxCommandEvent& event) override;
 
     // Ticks of both timers.
     void OnProgressTimer(wxTimerEvent& event);
@@ -179,6 +205,9 @@ private:
     // Chooses the tiles to type from the typing keys (fillWordsTypingAndStatInfo)
     // and puts an empty box of the tile's size on each; sets ActInpWds, iActInpWN.
     void setUpTypingBoxes(int* products, int* indices);
+    void setWordOrder(int order);
+    void syncListRows(int page);  // the lists shown on page as long as their tables
+    void modulesChanged();  // the module list redrawn, the sounds to be prepared again
     void showEditPage();
     void showAboutPage();
 };

@@ -1,10 +1,16 @@
-// The module list's "Add module" button.
+// The module list of the Setting page: adding, switching, deleting and
+// saving the texts of modules.
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
+#include <algorithm>
+
 #include "db/dbdeals.h"
+#include "db/modules.h"
 #include "db/modulezip.h"
 #include "schedule/schedule.h"
+#include "text/message.h"
+#include "text/numbers.h"
 #include "ui/main.h"
 
 void MainDialog::onAddMdlAddEvent(wxCommandEvent&) {
@@ -24,4 +30,56 @@ int MainDialog::addModuleFrom(const std::string& path) {
     session.iItemN = db.getInt("SELECT count(*) FROM items2;", "count(*)");
     if (grdList->GetNumberRows() < session.iItemN) grdList->AppendRows(session.iItemN - grdList->GetNumberRows());
     return result;
+}
+
+void MainDialog::modulesChanged() {
+    grdMdlsList->ForceRefresh();
+    bModulesSetWasChanged = true;
+}
+
+void MainDialog::MdlsListDClick(wxGridEvent& event) {
+    const long long id = moduleOrder.idAt(db, event.GetRow());
+    if (id < 0 || !flipModule(db, id)) return;
+    modulesChanged();
+}
+
+void MainDialog::onSelAllMdlEvent(wxCommandEvent&) {
+    switchAllModules(db, true);
+    modulesChanged();
+}
+
+void MainDialog::onUnsAllMdlEvent(wxCommandEvent&) {
+    switchAllModules(db, false);
+    modulesChanged();
+}
+
+void MainDialog::onDelModlClickEvent(wxCommandEvent&) {
+    const int r = grdMdlsList->GetGridCursorRow();
+    ModuleRow m;
+    const long long id = moduleOrder.idAt(db, r);
+    if (id < 0 || !readModule(db, id, m)) {
+        showMessage(cFormat("SELECT * FROM sounds ORDER BY ididnt LIMIT %i,1;", r), cFormat("Row:%i", r));
+        return;
+    }
+    const wxString name = wxString::FromUTF8(moduleBaseName(m.sfname));
+    if (!askYesNo(wxString::Format("Are you sure to del module '%s'?", name), "Realy ?")) return;
+
+    showProgress("Del info from DB", 2, 100);
+    if (deleteModule(db, id)) {
+        grdMdlsList->DeleteRows(r, 1);
+        modulesChanged();
+        session.iItemN = std::max(0, db.getInt("SELECT count(*) FROM items2;", "count(*)"));
+        const int surplus = grdList->GetNumberRows() - session.iItemN;
+        if (surplus > 0) grdList->DeleteRows(0, surplus);
+        grdList->ForceRefresh();
+    }
+    hideProgress();
+}
+
+void MainDialog::onMdlSavBtnEvent(wxCommandEvent&) {
+    ModuleRow m;
+    const long long id = moduleOrder.idAt(db, grdMdlsList->GetGridCursorRow());
+    if (id < 0 || !readModule(db, id, m)) return;
+    const std::string failure = exportModuleTexts(db, m);
+    if (!failure.empty()) showMessage(failure, "Ooops....", MsgKind::Warning);
 }
