@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -61,6 +62,19 @@ int bindArgs(sqlite3_stmt* st, const DbArgs& args, size_t& next) {
         if (rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;
+}
+
+// SQLite's text for the last error; a write refused for want of room (a full
+// disk, a quota or a file size limit: SQLite says "disk I/O error" for the
+// latter two) is said plainly.
+std::string errorText(sqlite3* db) {
+    const int lastErrno = errno;  // SQLite keeps the system's code of some failures only
+    const std::string text = sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    auto noRoom = [](int e) { return e == ENOSPC || e == EFBIG || e == EDQUOT; };
+    if (code == SQLITE_FULL || (code == SQLITE_IOERR && (noRoom(sqlite3_system_errno(db)) || noRoom(lastErrno))))
+        return "The disk is full: the study database could not be written (" + text + "). Free some space and try again.";
+    return text;
 }
 
 // Static initialisation runs on the process's first thread, the GUI thread.
@@ -224,19 +238,26 @@ DbDeals::Transaction::Transaction(DbDeals& db, Kind kind) : m_db(db) {
                         : kind == Immediate ? "BEGIN IMMEDIATE TRANSACTION;"
                                             : "BEGIN TRANSACTION;";
     m_began = db.exec(begin);
+    db.m_guarded = m_began;
 }
 
 DbDeals::Transaction::~Transaction() { rollback(); }
 
 bool DbDeals::Transaction::commit() {
     if (!m_began) return true;
+    // Rolled back by SQLite after an error (reported then): nothing to end.
+    if (!m_db.inTransaction()) {
+        m_began = m_db.m_guarded = false;
+        return false;
+    }
     const bool ok = m_db.exec("END TRANSACTION;");
     if (!ok) rollback();
-    m_began = false;
+    m_began = m_db.m_guarded = false;
     return ok;
 }
 
 void DbDeals::Transaction::rollback() {
+    if (m_began) m_db.m_guarded = false;
     if (m_began && m_db.inTransaction()) m_db.exec("ROLLBACK TRANSACTION;");
     m_began = false;
 }
@@ -263,6 +284,7 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
         reportError("no database is open");
         return false;
     }
+    if (m_guarded && sqlite3_get_autocommit(m_db)) return false;  // see m_guarded
     if (!m_statements) m_statements = std::make_unique<StatementCache>();
     const char* tail = sql;
     size_t nextArg = 0;
@@ -283,7 +305,7 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
             const char* start = tail;
             int rc = sqlite3_prepare_v2(m_db, tail, -1, &st, &tail);
             if (rc != SQLITE_OK) {
-                reportError(sqlite3_errmsg(m_db));
+                reportError(errorText(m_db).c_str());
                 return false;
             }
             if (!st) continue;  // whitespace or a comment
@@ -309,7 +331,7 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
         };
         int rc = bindArgs(st, args, nextArg);
         if (rc != SQLITE_OK) {
-            reportError(rc == SQLITE_RANGE ? "bind or column index out of range" : sqlite3_errmsg(m_db));
+            reportError(rc == SQLITE_RANGE ? "bind or column index out of range" : errorText(m_db).c_str());
             done();
             return false;
         }
@@ -331,7 +353,7 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
             visit(n, names.data(), values.data());
         }
         if (rc != SQLITE_DONE) {
-            std::string msg = sqlite3_errmsg(m_db);
+            std::string msg = errorText(m_db);
             done();
             reportError(msg.c_str());
             return false;

@@ -145,6 +145,10 @@ private:
     // same text (an import inserts hundreds of rows with one statement).
     std::unique_ptr<StatementCache> m_statements;
     std::string m_openError;
+    // A Transaction guard began the open transaction. SQLite rolls a
+    // transaction back by itself after some errors (a full disk): the guard's
+    // remaining statements must then not run, each committed on its own.
+    bool m_guarded = false;
     UpdateHook m_hook;
     const void* m_hookOwner = nullptr;
 };
