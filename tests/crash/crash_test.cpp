@@ -1,0 +1,377 @@
+// The study database survives the program being killed (SIGKILL: no clean-up
+// of any kind) at random moments, and a full disk: after each kill the file
+// passes SQLite's integrity check, a module is there whole or not at all, an
+// answer is recorded whole or not at all, the history holds no half row.
+//
+// Each kill point runs kKills times with a random delay; the seed is printed
+// so that a failure can be replayed (LX_CRASH_SEED=<seed>).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "common/childprocess.h"
+#include "common/testutil.h"
+#include "fixtures/modulefiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = ChildProcess::Clock;
+
+constexpr int kKills = 50;
+constexpr int kModuleSentences = 500;
+const std::string kDriver = std::string(LX_BINARY_DIR) + "/tests/lx_crash_driver";
+
+// A read-write connection, as the program's next start would open it: a
+// journal left by the killed process is rolled back here.
+class Db {
+public:
+    explicit Db(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot open " << path;
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+    ~Db() { sqlite3_close(m_db); }
+    bool ok() const { return m_db != nullptr; }
+    // The first column of the first row as text ("" without a row, "NULL" for NULL).
+    std::string text(const std::string& sql) {
+        std::string v;
+        rows(sql, [&](sqlite3_stmt* st) {
+            if (v.empty()) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                v = t ? t : "NULL";
+            }
+        });
+        return v;
+    }
+    long long number(const std::string& sql) { return std::atoll(text(sql).c_str()); }
+    void rows(const std::string& sql, const std::function<void(sqlite3_stmt*)>& visit) {
+        sqlite3_stmt* st = nullptr;
+        if (!m_db || sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << (m_db ? sqlite3_errmsg(m_db) : "no database") << " in " << sql;
+            return;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) visit(st);
+        if (rc != SQLITE_DONE) ADD_FAILURE() << sqlite3_errmsg(m_db) << " in " << sql;
+        sqlite3_finalize(st);
+    }
+    void exec(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) ADD_FAILURE() << err << " in " << sql;
+        sqlite3_free(err);
+    }
+    // Every row of the study tables, for "nothing changed" checks.
+    std::string dump() {
+        std::string s;
+        for (const char* t : {"sounds", "items2", "answcn", "wrdstt"}) {
+            s += std::string("[") + t + "]\n";
+            rows(std::string("SELECT * FROM ") + t + " ORDER BY ididnt;", [&](sqlite3_stmt* st) {
+                for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                    const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    s += v ? v : "NULL";
+                    s += ";";
+                }
+                s += "\n";
+            });
+        }
+        return s;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+unsigned seedForRun() {
+    if (const char* s = std::getenv("LX_CRASH_SEED")) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+    return std::random_device{}();
+}
+
+void removeDb(const std::string& db) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(db + suffix);
+}
+
+void copyDb(const std::string& from, const std::string& to) {
+    removeDb(to);
+    fs::copy_file(from, to);
+}
+
+// A module of kModuleSentences sentences, each line its own text.
+void writeBigModule(const std::string& dataFolder, const std::string& base) {
+    std::vector<fx::PosRecord> records;
+    std::string text, translations;
+    for (int i = 0; i < kModuleSentences; ++i) {
+        records.push_back({1, i * 100, i * 100 + 90, {}});
+        text += "Sentence number " + std::to_string(i) + " of the module " + base + ".\n";
+        translations += "Предложение " + std::to_string(i) + ".\n";
+    }
+    fx::writeModule(dataFolder, {base, text, fx::posBytes(records), translations});
+}
+
+// The checks every file passes after a kill.
+void expectIntact(Db& db) {
+    EXPECT_EQ(db.text("PRAGMA integrity_check;"), "ok");
+    EXPECT_EQ(db.text("PRAGMA foreign_key_check;"), "");
+}
+
+// The schema is there whole (or not yet at all: killed before its commit).
+void expectWholeSchema(Db& db) {
+    const long long tables = db.number(
+        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('answcn','items2','sounds','wrdstt');");
+    const long long indexes = db.number(
+        "SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
+        "('dtdata','igansw','iplace','iranges','ianswr','icount','twordd');");
+    EXPECT_TRUE((tables == 0 && indexes == 0) || (tables == 4 && indexes == 7)) << tables << " tables, " << indexes
+                                                                                 << " indexes";
+}
+
+// Module `base` is in the database whole (its sounds row and every sentence)
+// or not at all. Returns whether it is there.
+bool expectWholeOrNoModule(Db& db, const std::string& base) {
+    if (db.number("SELECT count(*) FROM sqlite_master WHERE name='sounds';") == 0) return false;
+    const long long sounds = db.number("SELECT count(*) FROM sounds WHERE sfname='" + base + ".mp3';");
+    const long long items = db.number("SELECT count(*) FROM items2 WHERE isound IN (SELECT ididnt FROM sounds WHERE sfname='" +
+                                      base + ".mp3');");
+    const long long orphans = db.number("SELECT count(*) FROM items2 WHERE isound NOT IN (SELECT ididnt FROM sounds);");
+    EXPECT_LE(sounds, 1);
+    EXPECT_EQ(items, sounds * kModuleSentences);
+    EXPECT_EQ(orphans, 0);
+    return sounds == 1;
+}
+
+class Crash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeBigModule(folder.file("Data"), "Base");
+        writeBigModule(folder.file("Data"), "Big");
+        // The base database: one module imported by the program itself.
+        removeDb(base);
+        ChildProcess c({folder.program(), "-bname", base, "-additems", folder.file("Data/Base.txt")}, {folder.home()});
+        ASSERT_EQ(c.wait(), 0);
+        importTime = c.ranFor();
+        seed = seedForRun();
+        rng.seed(seed);
+        std::printf("seed %u (LX_CRASH_SEED replays it)\n", seed);
+    }
+    Clock::duration randomUpTo(Clock::duration limit) {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
+        return std::chrono::microseconds(std::uniform_int_distribution<long long>(0, std::max<long long>(us, 1))(rng));
+    }
+
+    ProgramFolder folder;
+    std::string base = folder.file("base.db"), db = folder.file("study.db");
+    Clock::duration importTime{};
+    unsigned seed = 0;
+    std::mt19937 rng;
+};
+
+// Half of the imports go into a database that does not exist yet: the kill
+// may also fall into the first start's making of the schema.
+TEST_F(Crash, KilledImportsLeaveTheModuleWholeOrAbsent) {
+    int killed = 0, present = 0;
+    // The moments are drawn from the shortest whole run seen so far: on a
+    // busy machine the first measure may be long, and most kills would miss.
+    auto window = importTime;
+    for (int i = 0; i < kKills; ++i) {
+        const bool fresh = i % 2 == 0;
+        if (fresh) removeDb(db);
+        else copyDb(base, db);
+        const auto at = randomUpTo(window);
+        SCOPED_TRACE("run " + std::to_string(i) + (fresh ? ", new database" : "") + ", kill after " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(at).count()) + " us, seed " +
+                     std::to_string(seed));
+        {
+            ChildProcess c({folder.program(), "-bname", db, "-additems", folder.file("Data/Big.txt")}, {folder.home()});
+            if (c.killAt(at)) ++killed;
+            else window = std::min(window, c.ranFor());
+        }
+        if (!fs::exists(db)) continue;  // killed before the file was made
+        Db check(db);
+        ASSERT_TRUE(check.ok());
+        expectIntact(check);
+        expectWholeSchema(check);
+        present += expectWholeOrNoModule(check, "Big");
+        if (!fresh) {
+            EXPECT_TRUE(expectWholeOrNoModule(check, "Base"));
+        }
+        if (HasFailure()) return;
+    }
+    std::printf("%d of %d imports killed, the module whole in %d\n", killed, kKills, present);
+    EXPECT_GT(killed, kKills / 2);
+    // The file of the last run takes the module (again) after the kill.
+    ChildProcess again({folder.program(), "-bname", db, "-additems", folder.file("Data/Big.txt")}, {folder.home()});
+    const int status = again.wait();
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+    Db check(db);
+    expectWholeSchema(check);
+    EXPECT_TRUE(expectWholeOrNoModule(check, "Big"));
+}
+
+// The answers of the stand-in learner (puzzle, typing, recording in turn, by
+// the number of history rows) against what the file holds.
+struct AnswerLedger {
+    long long answers = 0;  // history rows
+    long long sumAnswered = 0, sumRecorded = 0, typedWord = 0;
+
+    static AnswerLedger read(Db& db) {
+        AnswerLedger l;
+        l.answers = db.number("SELECT count(*) FROM answcn;");
+        l.sumAnswered = db.number("SELECT total(iaansw) FROM items2;");
+        l.sumRecorded = db.number("SELECT total(igrcrd) FROM items2;");
+        l.typedWord = db.number("SELECT ianswr FROM wrdstt WHERE twordd='apple';");
+        return l;
+    }
+};
+
+long long ofKind(long long answers, int kind) {
+    long long n = 0;
+    for (long long i = 0; i < answers; ++i) n += i % 3 == kind;
+    return n;
+}
+
+// One answer: its sentence's counters, the typed word and one history row,
+// all in one commit.
+void expectWholeAnswers(Db& db, const AnswerLedger& start) {
+    const AnswerLedger now = AnswerLedger::read(db);
+    const long long n = now.answers - start.answers;
+    EXPECT_EQ(now.sumAnswered - start.sumAnswered, n);
+    EXPECT_EQ(now.typedWord - start.typedWord, ofKind(now.answers, 1) - ofKind(start.answers, 1));
+    EXPECT_EQ(now.sumRecorded - start.sumRecorded, ofKind(now.answers, 2) - ofKind(start.answers, 2));
+    EXPECT_EQ(db.number("SELECT count(*) FROM answcn WHERE glrang IS NULL OR isentn IS NULL OR dtdate IS NULL OR "
+                        "glansn IS NULL OR length(dtdate) <> 19 OR glrang = '' OR glansn = '';"),
+              0);
+}
+
+TEST_F(Crash, KilledAnswersAreWholeOrAbsent) {
+    copyDb(base, db);
+    {
+        Db setup(db);
+        setup.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (3, 0, 0, 'apple');");
+    }
+    const std::string out = folder.file("driver.out");
+    // How long the driver takes to be ready and to give ten answers.
+    Clock::duration ten{};
+    {
+        ChildProcess c({kDriver, "next", db, "10"}, {folder.home(), RLIM_INFINITY, out});
+        ASSERT_EQ(c.wait(), 0) << readFile(out);
+        ten = c.ranFor();
+    }
+    Db first(db);
+    const AnswerLedger start{};
+    expectWholeAnswers(first, start);
+    ASSERT_EQ(AnswerLedger::read(first).answers, 10);
+    int killed = 0;
+    for (int i = 0; i < kKills; ++i) {
+        const auto at = randomUpTo(ten * 2);
+        SCOPED_TRACE("run " + std::to_string(i) + ", kill after " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(at).count()) + " us, seed " +
+                     std::to_string(seed));
+        {
+            ChildProcess c({kDriver, "next", db}, {folder.home(), RLIM_INFINITY, out});
+            killed += c.killAt(at);
+        }
+        Db check(db);
+        ASSERT_TRUE(check.ok());
+        expectIntact(check);
+        expectWholeAnswers(check, start);
+        if (HasFailure()) return;
+    }
+    Db last(db);
+    std::printf("%d runs killed, %lld answers recorded\n", killed, AnswerLedger::read(last).answers);
+    EXPECT_EQ(killed, kKills);
+}
+
+// Deleting a module: its sentences in one transaction with it, then the file
+// is compacted (VACUUM): a kill anywhere leaves it whole or gone, and the
+// other module whole.
+TEST_F(Crash, KilledDeletionsLeaveTheModuleWholeOrGone) {
+    copyDb(base, db);
+    {
+        ChildProcess c({folder.program(), "-bname", db, "-additems", folder.file("Data/Big.txt")}, {folder.home()});
+        ASSERT_EQ(c.wait(), 0);
+    }
+    const std::string both = folder.file("both.db");
+    copyDb(db, both);
+    Clock::duration took{};
+    {
+        ChildProcess c({kDriver, "delete", db, "Big.mp3"}, {folder.home()});
+        ASSERT_EQ(c.wait(), 0);
+        took = c.ranFor();
+    }
+    int killed = 0, gone = 0;
+    for (int i = 0; i < kKills; ++i) {
+        copyDb(both, db);
+        const auto at = randomUpTo(took);
+        SCOPED_TRACE("run " + std::to_string(i) + ", kill after " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(at).count()) + " us, seed " +
+                     std::to_string(seed));
+        {
+            ChildProcess c({kDriver, "delete", db, "Big.mp3"}, {folder.home()});
+            if (c.killAt(at)) ++killed;
+            else took = std::min(took, c.ranFor());
+        }
+        Db check(db);
+        ASSERT_TRUE(check.ok());
+        expectIntact(check);
+        expectWholeSchema(check);
+        gone += !expectWholeOrNoModule(check, "Big");
+        EXPECT_TRUE(expectWholeOrNoModule(check, "Base"));
+        if (HasFailure()) return;
+    }
+    std::printf("%d of %d deletions killed, the module gone in %d\n", killed, kKills, gone);
+    EXPECT_GT(killed, kKills / 2);
+}
+
+// A disk that fills up during the work: the program says so and the file is
+// as it was before.
+TEST_F(Crash, AFullDiskDuringAnImportOrAnAnswerChangesNothing) {
+    copyDb(base, db);
+    {
+        Db setup(db);
+        setup.exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) VALUES (3, 0, 0, 'apple');");
+    }
+    const auto size = fs::file_size(db);
+    std::string before;
+    {
+        Db d(db);
+        before = d.dump();
+    }
+    const std::string err = folder.file("err.txt");
+    for (rlim_t room : {rlim_t(0), rlim_t(4096), rlim_t(64 * 1024)}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        ChildProcess c({folder.program(), "-bname", db, "-additems", folder.file("Data/Big.txt")},
+                {folder.home(), size + room, "", err});
+        EXPECT_EQ(c.wait(), 8);
+        const std::string said = readFile(err);
+        EXPECT_NE(said.find("disk is full"), std::string::npos) << said;
+        Db d(db);
+        expectIntact(d);
+        EXPECT_EQ(d.dump(), before);
+    }
+    // An answer rewrites pages inside the file: the disk is full for the
+    // rollback journal, which cannot take a page (or not even its header).
+    // The limit holds for the message file too: it must leave room for it.
+    for (rlim_t limit : {rlim_t(1024), rlim_t(6000)}) {
+        SCOPED_TRACE("answer, files limited to " + std::to_string(limit) + " bytes");
+        ChildProcess c({kDriver, "next", db, "1"}, {folder.home(), limit, "", err});
+        EXPECT_EQ(c.wait(), 1);
+        const std::string said = readFile(err);
+        EXPECT_NE(said.find("disk is full"), std::string::npos) << said;
+        Db d(db);
+        expectIntact(d);
+        EXPECT_EQ(d.dump(), before);
+    }
+}
+
+}  // namespace
