@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/dbdeals.h"
+#include "dict/DictW.h"
 #include "common/timing.h"
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
         nullptr, {text});
 
     {
-        auto* win = new MainDialog(nullptr, settings, dbDeals);
+        Dictionary dictionary(dir.string());  // no plug-in there
+        auto* win = new MainDialog(nullptr, settings, dbDeals, dictionary);
         win->Move(0, 0);
         win->Show();
         drain();

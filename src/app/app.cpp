@@ -72,9 +72,7 @@ bool MainApp::OnInit() {
 void MainApp::mainWindowBuilt(MainDialog* dlg) {
     mainDialog = dlg;
     dlg->onClosing = [this](MainDialog& closing) {
-        // The comments and pictures windows keep the placement they were read with.
-        placement.Left = closing.GetPosition().x;
-        placement.Top = closing.GetPosition().y;
+        takePlacement(closing, placement);
         auto cfg = openSettings();
         writeSettings(*cfg, settings, placement);
         wxString error;

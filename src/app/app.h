@@ -8,6 +8,7 @@
 #include "app/signals.h"
 #include "db/dbdeals.h"
 #include "text/folders.h"
+#include "dict/DictW.h"
 #include "text/settings.h"
 
 class MainDialog;
@@ -28,6 +29,7 @@ public:
     Settings settings;
     WindowPlacement placement;              // window placements read at start, written at the end
     DbDeals db;
+    Dictionary dictionary;                   // the plug-in beside the program; the key filter counts its keys
     std::string sDbFile = kDefaultDbFile;    // -bname names another (relative: in the working folder)
     WorkingFolder folder;                    // where the learner's files are (the working directory)
     MainDialog* mainDialog = nullptr;        // null before it is built and after it is gone
@@ -48,6 +50,7 @@ private:
 // The learning page's keys, for every key event of the application: Shift
 // drags on the board, Ctrl sends the tile to the end of the answer or moves
 // on, the digits work the recording mode. Never consumes the event (-1).
-int filterLearnPageKeys(MainDialog* dlg, wxEvent& event);
+// The dictionary's own simulated keys pass untouched.
+int filterLearnPageKeys(Dictionary& dictionary, MainDialog* dlg, wxEvent& event);
 
 wxDECLARE_APP(MainApp);

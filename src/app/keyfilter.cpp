@@ -8,7 +8,7 @@
 #include "schedule/schedule.h"
 #include "ui/main.h"
 
-int MainApp::FilterEvent(wxEvent& event) { return filterLearnPageKeys(mainDialog, event); }
+int MainApp::FilterEvent(wxEvent& event) { return filterLearnPageKeys(dictionary, mainDialog, event); }
 
 namespace {
 
@@ -31,15 +31,12 @@ void moveTypingFocus(wxTextCtrl* const* InpWrdEDs) {
 
 }  // namespace
 
-int filterLearnPageKeys(MainDialog* dlg, wxEvent& event) {
+int filterLearnPageKeys(Dictionary& dictionary, MainDialog* dlg, wxEvent& event) {
     const wxEventType type = event.GetEventType();
     if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP) return wxEventFilter::Event_Skip;
-    if (!dlg || dlg->IsBeingDeleted()) return wxEventFilter::Event_Skip;
     // The dictionary's own Ctrl+C, Ctrl+C passes untouched.
-    if (dlg->iDictionaryShow > 0) {
-        --dlg->iDictionaryShow;
-        return wxEventFilter::Event_Skip;
-    }
+    if (dictionary.passOwnKey()) return wxEventFilter::Event_Skip;
+    if (!dlg || dlg->IsBeingDeleted()) return wxEventFilter::Event_Skip;
     bool& bKey_MOD_SHIFT = dlg->bKey_MOD_SHIFT;
     bool& bKey_MOD_CNTRL = dlg->bKey_MOD_CNTRL;
     if (type == wxEVT_KEY_UP) {

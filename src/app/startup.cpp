@@ -19,8 +19,11 @@
 #include "text/folders.h"
 #include "text/log.h"
 #include "text/message.h"
+#include "site/NetDBEngine.h"
 #include "text/settings.h"
+#include "ui/CommentsFrame.h"
 #include "ui/FrameProgress.h"
+#include "ui/images__frame.h"
 #include "ui/implm_welcome.h"
 #include "ui/main.h"
 
@@ -44,6 +47,34 @@ void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& db
     if (cl.debug) bDebug = true;
     if (cl.byChr) settings.bByChr = true;
     if (cl.dbName) dbFile = *cl.dbName;
+}
+
+void askSiteVersion(Settings& settings) {
+    SiteConfig site;
+    site.host = settings.sSiteHost;
+    settings.sSiteVersion = checkNewVersion(site, settings.sLXClientID, wxString::FromUTF8(sVersion)).ToStdWstring();
+}
+
+void placeSideWindows(MainDialog& dlg, const WindowPlacement& wp) {
+    if (dlg.cmntDialog) dlg.cmntDialog->SetSize(wp.CmnLeft, wp.CmnTop, wp.CmnWidth, wp.CmnHeight, 0);
+    if (dlg.ImgsFrame) dlg.ImgsFrame->SetSize(wp.ImgLeft, wp.ImgTop, wp.ImgWidth, wp.ImgHeight, 0);
+}
+
+void takePlacement(const MainDialog& dlg, WindowPlacement& wp) {
+    wp.Left = dlg.GetPosition().x;
+    wp.Top = dlg.GetPosition().y;
+    if (const wxFrame* w = dlg.cmntDialog) {
+        wp.CmnLeft = w->GetPosition().x;
+        wp.CmnTop = w->GetPosition().y;
+        wp.CmnWidth = w->GetSize().x;
+        wp.CmnHeight = w->GetSize().y;
+    }
+    if (const wxFrame* w = dlg.ImgsFrame) {
+        wp.ImgLeft = w->GetPosition().x;
+        wp.ImgTop = w->GetPosition().y;
+        wp.ImgWidth = w->GetSize().x;
+        wp.ImgHeight = w->GetSize().y;
+    }
 }
 
 namespace {
@@ -120,6 +151,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
         wxString error;
         if (!flushSettings(*cfg, &error) && bDebug) addToLog(0, ("settings: " + error + "\n").utf8_str());
     }
+    askSiteVersion(app.settings);
     checkPlacement(app.placement, sw, sh);
 
     if (!stage("Open data base")) return leave();
@@ -144,17 +176,19 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     offerSampleModule(app, *cfg, splash, newDatabase);
 
     if (!stage("Creating dialogs")) return leave();
-    MainDialog* dlg = new MainDialog(nullptr, app.settings, app.db);
+    MainDialog* dlg = new MainDialog(nullptr, app.settings, app.db, app.dictionary);
     app.mainWindowBuilt(dlg);
     wxIcon icon;
     if (icon.LoadFile(wxString::FromUTF8(shippedFile("Bmps/lexorin.png")), wxBITMAP_TYPE_PNG)) dlg->SetIcon(icon);
     dlg->SetTitle("Lexorin");
+    dlg->createSideWindows();
     app.prgrFrame = new FrameProgress(dlg, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, -1);
     pause(100);
     wxTheApp->SetTopWindow(dlg);
     pause(100);
     dlg->Show();
     dlg->Move(app.placement.Left, app.placement.Top);
+    placeSideWindows(*dlg, app.placement);
     for (int i = 0; i < 4; ++i) pause(20);
 
     splash.ShowStatus("Launching main dialog");

@@ -10,7 +10,9 @@
 
 class Implm_welcome;
 class MainApp;
+class MainDialog;
 struct Settings;
+struct WindowPlacement;
 
 // Makes the folder of the learner's files the working directory: the
 // program's own folder, or the data folder of an installed program (see
@@ -23,6 +25,15 @@ void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& db
 int runImportMode(const std::string& file, const CommandLine& cl);
 // The staged start-up behind the splash window.
 void runStartUp(MainApp& app, Implm_welcome& splash);
+// The start-up's question to the site named by SiteHost: its newest version
+// into settings.sSiteVersion (empty when it was not asked). Without a site
+// nothing goes to the network.
+void askSiteVersion(Settings& settings);
+// The comments and pictures windows to the places and sizes of wp.
+void placeSideWindows(MainDialog& dlg, const WindowPlacement& wp);
+// The main window's position and the side windows' places and sizes, as the
+// settings file keeps them.
+void takePlacement(const MainDialog& dlg, WindowPlacement& wp);
 // Name of the single-instance lock.
 inline constexpr const char* kInstanceName = "Lexorin_070917";
 inline constexpr const char* kAlreadyRunning = "It seems that program 'Lexorin' is already running.";

@@ -71,10 +71,12 @@ wxString aboutPageText(const wxString& file, const wxString& version) {
     return page;
 }
 
-MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, std::unique_ptr<AudioOut> audio)
+MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictionary& dictionary,
+                       std::unique_ptr<AudioOut> audio)
     : MainDialogBase(parent),
       settings(settings),
       db(db),
+      dictionary(dictionary),
       sound(std::move(audio)),
       soundTimerClock(&utcSeconds),
       askShowAnswer(&askShowAnswerBox) {
@@ -108,11 +110,7 @@ MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, std::u
     }
     btnNextSent->Enable(false);
 
-    const std::wstring ownVersion(sVersion.begin(), sVersion.end());
-    if (settings.sSiteVersion > ownVersion) {
-        btnGoToSite->SetBitmapLabel(lxBitmap("Bmps/Record2.png"));
-        btnGoToSite->SetToolTip(_("There is new version of 'Lexorin'.\nClick to go to the site."));
-    }
+    showNewVersionNotice(*btnGoToSite, wxString(settings.sSiteVersion), wxString::FromUTF8(sVersion));
 }
 
 MainDialog::~MainDialog() {

@@ -16,17 +16,27 @@
 #include "schedule/session.h"
 #include "sound/sound.h"
 #include "text/settings.h"
+#include "ui/graphs.h"
 #include "ui/gui.h"
+#include "ui/sitelinks.h"
+
+class CommentsFrame;
+class Dictionary;
+class Images_Frame;
+struct SentenceRow;
 
 class MainDialog : public MainDialogBase {
 public:
     // db is open; the window closes it when it goes (after its workers).
-    // audio: the sound back end (null: SDL2).
-    MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, std::unique_ptr<AudioOut> audio = nullptr);
+    // dictionary: where picked words go (the application's, which its key
+    // filter asks too). audio: the sound back end (null: SDL2).
+    MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictionary& dictionary,
+               std::unique_ptr<AudioOut> audio = nullptr);
     ~MainDialog() override;
 
     Settings& settings;
     DbDeals& db;
+    Dictionary& dictionary;
     LearningSession session;
     ELSentence sentence;  // the sentence on the board
     SoundDesk sound;
@@ -34,6 +44,16 @@ public:
     // Called first when the window is destroyed, while every window and the
     // database are still there: the application writes its settings file here.
     std::function<void(MainDialog&)> onClosing;
+
+    // The comments and pictures windows: children of this window, hidden
+    // until their buttons show them; null until createSideWindows().
+    CommentsFrame* cmntDialog = nullptr;
+    Images_Frame* ImgsFrame = nullptr;
+    // Makes both (the start-up does, before the first sentence is shown).
+    void createSideWindows();
+    // Opens the site's page or the help page: the help button, the About
+    // page's links and the comments window's link (tests record it).
+    BrowserLauncher browser = defaultBrowser();
 
     // The Setting page's controls from the settings, and back. Leaving the
     // page with a new puzzle or recording maximum recomputes the stored
@@ -69,7 +89,10 @@ public:
     void NextBtnClick();
     void TreatMouseEvents(int x, int y, bool leftDown, bool rightDown);
     void RightButtonPress(bool showAndCheck);
-    // Hands a word to the dictionary (the board's double-click).
+    // Hands a word to the dictionary as the Setting page chose: the plug-in,
+    // given this window and the pointer's position, or the clipboard way.
+    // Callers: the board's and the typing boxes' double-clicks, a selection
+    // in the texts around the board, the word statistics grid.
     void ShowDictionary(std::string word);
     // Redraws the Graphs page from session.vcAnswPn.
     void ShowGrphs();
@@ -122,16 +145,12 @@ public:
     // The key filter's state.
     bool bKey_MOD_SHIFT = false;         // Shift is held: moving the mouse drags
     bool bKey_MOD_CNTRL = false;         // Ctrl already seen down (its auto-repeat does nothing)
-    int iDictionaryShow = 0;             // coming key events the filter lets pass untouched
     // The record and play timers: length of the sound and the second it started.
     float fTLen = 1.0f;
     int iStrtL = 0;
     int iStrtR = 0;
-    // The Graphs page's view: answer number at the left edge, score at the
-    // bottom edge, percent of the panel height per score unit.
-    float fHorStart = 0.0f;
-    float fLvlPos = 0.0f;
-    float fLvlScale = 1.0f;
+    // The Graphs page's view (pan and zoom) and its mouse state.
+    GraphsView graphs;
 
     // Seams the tests replace: the whole seconds of the UTC clock the record
     // and play timers compare, and the question "Show the answer?" (true on Yes).
@@ -164,6 +183,16 @@ protected:
     void onUnsAllMdlEvent(wxCommandEvent& event) override;
     void onMdlSavBtnEvent(wxCommandEvent& event) override;
     void onDelModlClickEvent(wxCommandEvent& event) override;
+    // A selection in the texts above and below the board goes to the dictionary.
+    void TxtFieldLUpClick(wxMouseEvent& event) override;
+    // The Graphs page, the side windows' buttons, the site links
+    // (main_views.cpp).
+    void pnlGraphsPaint(wxPaintEvent& event) override;
+    void pnlGraphsMEvents(wxMouseEvent& event) override;
+    void BtnShowImgsClick(wxCommandEvent& event) override;
+    void BtnShowCmntClick(wxCommandEvent& event) override;
+    void onBtnGoToSiteClick(wxCommandEvent& event) override;
+    void OnAboutLinkClicked(wxHtmlLinkEvent& event) override;
 
     // Ticks of both timers.
     void OnProgressTimer(wxTimerEvent& event);
@@ -194,11 +223,14 @@ private:
     void drawRecordingGraphs(bool sentence, bool recording);  // the recording view's graphs
     bool recordingViewShown() const;
     // The application's key filter works the learning page's keys.
-    friend int filterLearnPageKeys(MainDialog* dlg, wxEvent& event);
+    friend int filterLearnPageKeys(Dictionary& dictionary, MainDialog* dlg, wxEvent& event);
     void dropTile(int act, int active, int boardW, int boardH);
     int m_shownItem = -1;  // the sentence the board was last set up for
     bool m_recordingView = false;  // the board shows the recording view
     int m_editItem = -1;           // the sentence the Edit page's fields were filled from
+    // The comments and pictures windows follow the sentence on the board
+    // (null: no sentence).
+    void showInSideWindows(const SentenceRow* row);
     void makeSurfaces();
     void sizeGrids();
     void makeTypingFields();

@@ -36,6 +36,7 @@ void MainDialog::ShowTopItem() {
         session.bDone = false;
         btnNextSent->Enable(false);
         ShowSentence();
+        showInSideWindows(nullptr);
         showMessage(kNoLessonsText, kNoLessonsCaption);
         return;
     }
@@ -95,6 +96,7 @@ void MainDialog::ShowTopItem() {
 
     if (settings.iShowNextSntc) txtAfter->AppendText("\n" + utf8(row.straft));
     session.bHaveBeenAns = false;
+    showInSideWindows(&row);
 }
 
 void MainDialog::DoCheckSentence() {
@@ -125,11 +127,5 @@ void MainDialog::BtnNextSentClick(wxCommandEvent& event) { NextBtnClick(); }
 
 void MainDialog::LoadHistory() {
     db.getAnswers(&session.vcAnswPn);
-    fHorStart = static_cast<float>(session.vcAnswPn.size()) - 2000.0f;
-    fLvlPos = db.getFloat("SELECT min(glrang) FROM answcn;", "min(glrang)") - 5.0f;
-    if (fLvlPos < 0.0f) fLvlPos = 0.0f;
-    const float top = db.getFloat("SELECT max(glrang) FROM answcn;", "max(glrang)") + 5.0f;
-    // Scores are never negative, so the span is at least 5; a hand-edited
-    // table must not make it 0.
-    if (top - fLvlPos > 0.0f) fLvlScale = 100.0f / (top - fLvlPos);
+    graphs.SetInitialView(session.vcAnswPn);
 }

@@ -14,7 +14,9 @@ namespace {
 struct AppKeyFilter : wxEventFilter {
     explicit AppKeyFilter(TestWindow*& window) : win(window) { wxEvtHandler::AddFilter(this); }
     ~AppKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return filterLearnPageKeys(win, event); }
+    int FilterEvent(wxEvent& event) override {
+        return win ? filterLearnPageKeys(win->dictionary, win, event) : static_cast<int>(Event_Skip);
+    }
     TestWindow*& win;
 };
 
@@ -131,12 +133,12 @@ TEST_F(KeyFilterTest, KeysActOnlyOnTheLearningPageAndNotForTheDictionary) {
     hover(alpha);
 
     // The dictionary's Ctrl+C, Ctrl+C: four key events pass untouched.
-    win->iDictionaryShow = 4;
+    win->dictionary.iDictionaryShow = 4;
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_EQ(win->iDictionaryShow, 2);
+    EXPECT_EQ(win->dictionary.iDictionaryShow, 2);
     EXPECT_EQ(win->sentence.aWords[alpha].iRow, -1);
-    win->iDictionaryShow = 0;
+    win->dictionary.iDictionaryShow = 0;
 
     // In recording mode Ctrl does not touch the board.
     win->session.bRecording = true;

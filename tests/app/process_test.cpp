@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
+#include <wx/version.h>
+
 #include "common/testutil.h"
+#include "site/standin.h"
 
 extern char** environ;
 
@@ -21,7 +25,9 @@ const std::string kProgram = std::string(LX_BINARY_DIR) + "/lexorin";
 
 class Lexorin {
 public:
-    Lexorin(const ScratchDir& home, std::vector<std::string> args, bool display = true) {
+    // extraEnv: more NAME=value entries for the program's environment.
+    Lexorin(const ScratchDir& home, std::vector<std::string> args, bool display = true,
+            const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
@@ -32,6 +38,7 @@ public:
         env.push_back("HOME=" + home.path().string());
         env.push_back("XDG_CONFIG_HOME=" + home.file("config"));
         env.push_back("SDL_AUDIODRIVER=dummy");
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         args.insert(args.begin(), kProgram);
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
@@ -178,6 +185,117 @@ TEST(Process, ImportModeNeedsNoDisplayAndReturnsTheResult) {
         EXPECT_EQ(p.wait(), c.status) << c.file;
     }
     EXPECT_EQ(tableCount(db), 4);
+}
+
+// ---------------------------------------------------------------- the site
+
+// The program with the network watch preloaded: every connect, datagram and
+// host-name look-up it (or a process it starts) tries is a line of log.
+std::vector<std::string> netwatchEnv(const std::string& log) {
+    return {"LD_PRELOAD=" + std::string(LX_NETWATCH), "LX_NETWATCH_LOG=" + log};
+}
+// The log's lines about the network ("<pid> connect 127.0.0.1 8080",
+// "<pid> resolve host"); the "loaded" lines say the watch was there.
+std::vector<std::string> networkAttempts(const std::string& log, int* loaded = nullptr) {
+    std::vector<std::string> out;
+    std::istringstream in(readFile(log));
+    if (loaded) *loaded = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" loaded") != std::string::npos) {
+            if (loaded) ++*loaded;
+        } else {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+// A clean start with no site set: the program goes nowhere on the network.
+TEST(Process, NoSiteNoNetworkRequestAtStart) {
+    ScratchDir home;
+    const std::string db = home.file("study.db"), log = home.file("net.log");
+    {
+        Lexorin p(home, {"-bname", db}, true, netwatchEnv(log));
+        ASSERT_TRUE(waitUntilStarted(p, home, db));
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.wait(), 0);
+    }
+    int loaded = 0;
+    const std::vector<std::string> attempts = networkAttempts(log, &loaded);
+    EXPECT_GE(loaded, 1) << "the watch was in the program";
+    EXPECT_TRUE(attempts.empty()) << joined(attempts);
+}
+
+// With SiteHost naming a site: the probe, then the version query, byte for
+// byte as the site expects them, and nothing to anywhere else.
+TEST(Process, WithASiteTheStartUpProbesAndAsksForTheVersion) {
+    StandInSite site([](const std::string& request) {
+        if (request.rfind("GET /robots.txt ", 0) == 0) return httpAnswer("200 OK", "User-agent: *\nDisallow:\n");
+        return httpAnswer("200 OK", "{\"LXVersion\":\"10.0.9.1\"}", "Content-Type: application/json\r\n");
+    });
+    ScratchDir home;
+    const std::string db = home.file("study.db"), log = home.file("net.log");
+    std::filesystem::create_directories(home.path() / "config/Lexorin");
+    writeFile(home.file("config/Lexorin/LexorinWx.ini"), "[Common]\nLXClientID=ABCDEFGHIJKLMNOPQRSTUV\nSiteHost=" +
+                                                           site.host().ToStdString() + "\n");
+    {
+        Lexorin p(home, {"-bname", db}, true, netwatchEnv(log));
+        ASSERT_TRUE(waitUntilStarted(p, home, db));
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.wait(), 0);
+    }
+    const std::string tail = " HTTP/1.0\r\nContent-type: text/html; charset=utf-8\r\nHost: 127.0.0.1:" +
+                             std::to_string(site.port()) + "\r\nUser-Agent: " +
+                             wxString(wxVERSION_STRING).ToStdString() + "\r\n\r\n";
+    const std::vector<std::string> want = {
+        "GET /robots.txt" + tail,
+        "GET /get_lx_info/get_lx_info.php?action=get_lx_version&clntid=ABCDEFGHIJKLMNOPQRSTUV&clntvr=10.0.8.7" + tail,
+    };
+    EXPECT_EQ(site.requests(), want);
+    const std::string port = std::to_string(site.port());
+    int connects = 0;
+    for (const std::string& line : networkAttempts(log)) {
+        if (line.find(" connect ") != std::string::npos) {
+            ++connects;
+            EXPECT_NE(line.find(" connect 127.0.0.1 " + port), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find(" resolve 127.0.0.1"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(connects, 2);
+}
+
+// The comments and pictures windows, and the main window, keep the places
+// and sizes the settings file gives them from one run to the next.
+TEST(Process, WindowsKeepTheirPlaceBetweenRuns) {
+    ScratchDir home;
+    const std::string db = home.file("study.db");
+    const std::vector<std::pair<std::string, int>> place = {
+        {"Left", 30},      {"Top", 40},      {"CmnLeft", 30},  {"CmnTop", 660},    {"CmnWidth", 420},
+        {"CmnHeight", 130}, {"ImgLeft", 760}, {"ImgTop", 40},  {"ImgWidth", 310},  {"ImgHeight", 560},
+    };
+    std::string ini = "[Common]\n";
+    for (const auto& [key, value] : place) ini += key + "=" + std::to_string(value) + "\n";
+    std::filesystem::create_directories(home.path() / "config/Lexorin");
+    writeFile(home.file("config/Lexorin/LexorinWx.ini"), ini);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        {
+            Lexorin p(home, {"-bname", db});
+            ASSERT_TRUE(waitUntilStarted(p, home, db));
+            p.signal(SIGTERM);
+            EXPECT_EQ(p.wait(), 0);
+        }
+        const std::string saved = readFile(home.file("config/Lexorin/LexorinWx.ini"));
+        for (const auto& [key, value] : place)
+            EXPECT_NE(saved.find("\n" + key + "=" + std::to_string(value) + "\n"), std::string::npos)
+                << key << " in\n" << saved;
+    }
 }
 
 }  // namespace

@@ -151,6 +151,38 @@ TEST_F(SettingsFile, TheAllUsersFileIsClampedToo) {
     EXPECT_EQ(settings.iPlayDelay, 5) << "the user's own value wins";
 }
 
+// SiteHost names the site; without it there is none. The all-users file may
+// name one for every learner, the learner's own file wins, and the end of the
+// run keeps the line as the learner wrote it.
+TEST_F(SettingsFile, SiteHostFromEitherFileEmptyByDefault) {
+    WindowPlacement wp;
+    readSettings(*openSettings(), wp);
+    EXPECT_TRUE(settings.sSiteHost.empty());
+
+    ScratchDir global("lxcfg-global");
+    writeFile(global.file("LexorinWx.ini"), "[Common]\nSiteHost=lexorin.example.org\n");
+    const auto open = [&] {
+        auto cfg = std::make_unique<wxFileConfig>("Lexorin", wxEmptyString, userSettingsPath(),
+                                                  global.file("LexorinWx.ini"),
+                                                  wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+        cfg->SetPath("/Common");
+        return cfg;
+    };
+    writeIni("PlayDelay=5\n");
+    readSettings(*open(), wp);
+    EXPECT_EQ(settings.sSiteHost, L"lexorin.example.org");
+
+    writeIni("SiteHost= 127.0.0.1:8080 \n");
+    {
+        auto cfg = open();
+        readSettings(*cfg, wp);
+        EXPECT_EQ(settings.sSiteHost, L"127.0.0.1:8080");
+        writeSettings(*cfg, wp);
+        ASSERT_TRUE(flushSettings(*cfg));
+    }
+    EXPECT_NE(readFile(dir.file("Lexorin/LexorinWx.ini")).find("SiteHost= 127.0.0.1:8080"), std::string::npos);
+}
+
 TEST_F(SettingsFile, AddTimeIsWrittenTruncated) {
     fAddSoundTime = 2.55f;
     WindowPlacement wp;

@@ -344,9 +344,9 @@ TEST_F(LearnTest, HistoryIsLoadedWithTheGraphsView) {
         for (double s : c.scores) db->addHistory("2024-05-01 10:0" + std::to_string(i++) + ":00", s, 3);
         openWindow();
         EXPECT_EQ(win->session.vcAnswPn.size(), c.scores.size());
-        EXPECT_FLOAT_EQ(win->fHorStart, static_cast<float>(c.scores.size()) - 2000.0f);
-        EXPECT_FLOAT_EQ(win->fLvlPos, c.pos);
-        EXPECT_FLOAT_EQ(win->fLvlScale, c.scale);
+        EXPECT_FLOAT_EQ(win->graphs.fHorStart, static_cast<float>(c.scores.size()) - 2000.0f);
+        EXPECT_FLOAT_EQ(win->graphs.fLvlPos, c.pos);
+        EXPECT_FLOAT_EQ(win->graphs.fLvlScale, c.scale);
         closeWindow();
         dbDeals.openDB(db->file());
     }

@@ -10,6 +10,7 @@
 
 #include "common/testutil.h"
 #include "db/dbdeals.h"
+#include "dict/DictW.h"
 #include "schedule/schedule.h"
 #include "text/log.h"
 #include "text/message.h"
@@ -133,6 +134,9 @@ protected:
         bDebug = false;
         m_oldDir = std::make_unique<ChangeDir>(LX_BINARY_DIR);
         db = std::make_unique<StudyDb>(dbDeals);
+        // No plug-in in the scratch folder: picked words go nowhere unless a
+        // test gives the window another dictionary.
+        dictionary = std::make_unique<Dictionary>(db->dir().path().string());
     }
     void TearDown() override {
         closeWindow();
@@ -141,7 +145,7 @@ protected:
         bDebug = false;
     }
     TestWindow* openWindow() {
-        win = new TestWindow(nullptr, settings, dbDeals);
+        win = new TestWindow(nullptr, settings, dbDeals, *dictionary);
         win->Show();
         pump(50);
         return win;
@@ -161,6 +165,7 @@ protected:
     Settings settings;
     DbDeals dbDeals;
     std::unique_ptr<StudyDb> db;
+    std::unique_ptr<Dictionary> dictionary;
     TestWindow* win = nullptr;
 
 private:

@@ -72,7 +72,7 @@ protected:
     }
 
     SoundWindow* open() {
-        auto* w = new SoundWindow(nullptr, settings, dbDeals);  // its sound desk takes SDL's disk driver
+        auto* w = new SoundWindow(nullptr, settings, dbDeals, *dictionary);  // its sound desk takes SDL's disk driver
         win = w;
         w->soundTimerClock = [] { return g_now.load(); };
         w->askShowAnswer = [this] {

@@ -21,7 +21,9 @@ if [ -z "$tool" ]; then
   tool="$root/build-sample/tools/lx-makemodule"
 fi
 
-# Pictures: 320 x 240, drawn from primitives (no fonts needed).
+# Pictures: drawn from primitives (no fonts needed) on 320 x 240 and shown at
+# 280 x 210, so that a picture fits the pictures window at its default width
+# (300 pixels with its frame; pictures narrower than 250 are widened to 250).
 # A clock at half past seven.
 convert -size 320x240 xc:'#ECEFF1' \
   -fill white -stroke '#37474F' -strokewidth 6 -draw 'circle 160,120 160,30' \
@@ -33,7 +35,7 @@ convert -size 320x240 xc:'#ECEFF1' \
   -stroke '#1565C0' -strokewidth 10 -draw 'line 160,120 125,155' \
   -stroke '#E53935' -strokewidth 6 -draw 'line 160,120 160,192' \
   -stroke none -fill '#37474F' -draw 'circle 160,120 160,128' \
-  -strip -define png:exclude-chunks=date,time "$here/clock.png"
+  -resize 280x210 -depth 8 -strip -define png:exclude-chunks=date,time "$here/clock.png"
 
 # A cup of tea on a saucer.
 convert -size 320x240 xc:'#FFF8E1' \
@@ -44,7 +46,7 @@ convert -size 320x240 xc:'#FFF8E1' \
   -fill none -stroke '#B0BEC5' -strokewidth 4 \
   -draw "path 'M 135,80 C 120,65 150,50 135,30'" -draw "path 'M 160,80 C 145,65 175,50 160,30'" \
   -draw "path 'M 185,80 C 170,65 200,50 185,30'" \
-  -strip -define png:exclude-chunks=date,time "$here/tea.png"
+  -resize 280x210 -depth 8 -strip -define png:exclude-chunks=date,time "$here/tea.png"
 
 # The sun over a green hill.
 convert -size 320x240 gradient:'#64B5F6-#E3F2FD' \
@@ -54,7 +56,7 @@ convert -size 320x240 gradient:'#64B5F6-#E3F2FD' \
   -fill '#FFC107' -stroke '#C79100' -strokewidth 3 -draw 'circle 240,70 240,35' \
   -fill '#2EB84B' -stroke '#1E8C36' -strokewidth 3 -draw 'ellipse 110,280 230,110 0,360' \
   -fill '#1E8C36' -stroke none -draw 'ellipse 290,290 120,90 0,360' \
-  -strip -define png:exclude-chunks=date,time "$here/sun.png"
+  -resize 280x210 -depth 8 -strip -define png:exclude-chunks=date,time "$here/sun.png"
 
 mkdir -p "$root/assets/Data"
 "$tool" "$here/everyday.txt" "$root/assets/Data/Everyday"
