@@ -72,7 +72,7 @@ bool MainApp::OnInit() {
 void MainApp::mainWindowBuilt(MainDialog* dlg) {
     mainDialog = dlg;
     dlg->onClosing = [this](MainDialog& closing) {
-        takePlacement(closing, placement);
+        if (windowsPlaced) takePlacement(closing, placement);
         auto cfg = openSettings();
         writeSettings(*cfg, settings, placement);
         wxString error;

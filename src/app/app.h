@@ -27,7 +27,10 @@ public:
     int FilterEvent(wxEvent& event) override;
 
     Settings settings;
-    WindowPlacement placement;              // window placements read at start, written at the end
+    WindowPlacement placement;               // window placements read at start, written at the end
+    // Set once the windows stand where placement says: a close before that
+    // (a signal during the start-up) must not store where they stood then.
+    bool windowsPlaced = false;
     DbDeals db;
     Dictionary dictionary;                   // the plug-in beside the program; the key filter counts its keys
     std::string sDbFile = kDefaultDbFile;    // -bname names another (relative: in the working folder)

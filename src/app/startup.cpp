@@ -183,15 +183,24 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     dlg->SetTitle("Lexorin");
     dlg->createSideWindows();
     app.prgrFrame = new FrameProgress(dlg, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, -1);
+    // A signal while events are drained below closes the window as the learner
+    // would, and it is gone at the next idle time: the start-up then just ends.
+    wxWeakRef<MainDialog> weak(dlg);
+    const auto closed = [&weak] { return !weak || weak->IsBeingDeleted(); };
+    const auto stop = [&splash] { splash.Destroy(); };
     pause(100);
+    if (closed()) return stop();
     wxTheApp->SetTopWindow(dlg);
     pause(100);
+    if (closed()) return stop();
     dlg->Show();
     dlg->Move(app.placement.Left, app.placement.Top);
     placeSideWindows(*dlg, app.placement);
+    app.windowsPlaced = true;
     for (int i = 0; i < 4; ++i) pause(20);
 
     splash.ShowStatus("Launching main dialog");
+    if (closed()) return stop();
     dlg->ShowTopItem();
     wxYield();
     pause(20);
@@ -199,7 +208,6 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     splash.Destroy();
     // The queue copy is taken once the window is on screen; the window may be
     // gone by then (a signal during the start-up).
-    wxWeakRef<MainDialog> weak(dlg);
     wxTheApp->CallAfter([weak] {
         if (weak) preloadQueue(weak->db, weak->session);
     });
