@@ -19,7 +19,9 @@ namespace {
 struct AppKeyFilter : wxEventFilter {
     explicit AppKeyFilter(TestWindow*& window) : win(window) { wxEvtHandler::AddFilter(this); }
     ~AppKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return filterLearnPageKeys(win, event); }
+    int FilterEvent(wxEvent& event) override {
+        return win ? filterLearnPageKeys(win->dictionary, win, event) : static_cast<int>(Event_Skip);
+    }
     TestWindow*& win;
 };
 
