@@ -95,6 +95,7 @@ MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictio
 
     sizeGrids();
     makeTypingFields();
+    addMakeModuleButton();
 
     tmRecord = new wxTimer(this, kRecordTimerId);
     tmPlay = new wxTimer(this, kPlayTimerId);

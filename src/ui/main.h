@@ -64,6 +64,10 @@ public:
     // Imports a module file (.txt or .zip) as the "Add module" button does and
     // updates the lists; the import's result.
     int addModuleFrom(const std::string& path);
+    // The Setting page's "Make module…" button (main_makemodule.cpp): opens
+    // the dialog that makes a module from a recording and imports it.
+    wxButton* btnMakeMdl = nullptr;
+    void onMakeModuleClick(wxCommandEvent& event);
 
     // ---- the three lists (main_lists.cpp, main_modules.cpp). The rows are
     // drawn from the database; these keep the row ids in each list's order.
@@ -240,6 +244,7 @@ private:
     void setWordOrder(int order);
     void syncListRows(int page);  // the lists shown on page as long as their tables
     void modulesChanged();  // the module list redrawn, the sounds to be prepared again
+    void addMakeModuleButton();
     void showEditPage();
     void showAboutPage();
 };
