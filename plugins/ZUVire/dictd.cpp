@@ -1,6 +1,7 @@
 #include "dictd.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -187,22 +188,30 @@ private:
 // dictzip: the data is cut into chunks of chunkLength bytes, each deflated on
 // its own (the compressor flushes fully between them), and the gzip header's
 // "RA" field lists their compressed sizes.
+//
+// A chunk is inflated whole in one call of libdeflate (a look-up's slowest
+// part: zlib took 0.17 ms for one of Mueller's 58 KB chunks, libdeflate about
+// 2.5 times less) and kept, so the next article from it costs no inflating.
+// A chunk libdeflate cannot take (one that does not end on a byte boundary,
+// as a full flush leaves it) is inflated by zlib, which needs no such end.
 class DictzipData : public Data {
 public:
     DictzipData(std::unique_ptr<ByteSource> src, uint32_t chunkLength, std::vector<uint64_t> chunkStarts)
-        : m_src(std::move(src)), m_chunkLength(chunkLength), m_starts(std::move(chunkStarts)) {
+        : m_src(std::move(src)), m_chunkLength(chunkLength), m_starts(std::move(chunkStarts)),
+          m_deflate(libdeflate_alloc_decompressor()) {
         m_zOk = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
     }
     ~DictzipData() override {
         if (m_zOk) inflateEnd(&m_z);
+        if (m_deflate) libdeflate_free_decompressor(m_deflate);
     }
-    DictzipData(const DictzipData&) = delete;  // owns the inflate state
+    DictzipData(const DictzipData&) = delete;  // owns the inflate states
     DictzipData& operator=(const DictzipData&) = delete;
 
     bool read(uint64_t offset, uint64_t length, std::string& out) const override {
         const uint64_t chunks = m_starts.size() - 1;
         const uint64_t total = chunks * m_chunkLength;
-        if (!m_zOk || length == 0 || offset > total || length > total - offset) return false;
+        if ((!m_zOk && !m_deflate) || length == 0 || offset > total || length > total - offset) return false;
         out.clear();
         out.reserve(static_cast<size_t>(length));
         const uint64_t end = offset + length;
@@ -219,29 +228,52 @@ public:
     }
 
 private:
-    // The first need bytes of chunk c, inflated (or from the last chunk kept).
+    // An empty stored block marked last. A full flush ends a chunk on a byte
+    // boundary but not with a last block (the next chunk goes on from there);
+    // with this after it the chunk is a whole deflate stream. The file's last
+    // chunk has a last block of its own, and libdeflate stops before these bytes.
+    static constexpr unsigned char kLastBlock[5] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+
+    // At least the first need bytes of chunk c, inflated (or from the chunk kept).
     const std::string* chunk(size_t c, size_t need) const {
         if (m_cachedChunk == c && m_cache.size() >= need) return &m_cache;
         m_cachedChunk = SIZE_MAX;
         const uint64_t packed = m_starts[c + 1] - m_starts[c];
-        m_packed.resize(static_cast<size_t>(packed));
-        if (!m_src->readAt(m_starts[c], m_packed.size(), m_packed.data())) return nullptr;
+        m_packed.resize(static_cast<size_t>(packed) + sizeof kLastBlock);
+        if (!m_src->readAt(m_starts[c], static_cast<size_t>(packed), m_packed.data())) return nullptr;
+        std::memcpy(m_packed.data() + packed, kLastBlock, sizeof kLastBlock);
+        if (m_deflate) {
+            m_cache.resize(m_chunkLength);
+            size_t got = 0;
+            if (libdeflate_deflate_decompress_ex(m_deflate, m_packed.data(), m_packed.size(), m_cache.data(),
+                                                 m_cache.size(), nullptr, &got) == LIBDEFLATE_SUCCESS &&
+                got >= need) {
+                m_cache.resize(got);
+                m_cachedChunk = c;
+                return &m_cache;
+            }
+        }
+        return inflatePart(static_cast<size_t>(packed), need) ? (m_cachedChunk = c, &m_cache) : nullptr;
+    }
+
+    // zlib's way: the first need bytes of the chunk in m_packed (packed bytes
+    // long), without asking how the chunk ends.
+    bool inflatePart(size_t packed, size_t need) const {
+        if (!m_zOk || inflateReset(&m_z) != Z_OK) return false;
         m_cache.resize(need);
-        if (inflateReset(&m_z) != Z_OK) return nullptr;
         m_z.next_in = reinterpret_cast<Bytef*>(m_packed.data());
-        m_z.avail_in = static_cast<uInt>(m_packed.size());
+        m_z.avail_in = static_cast<uInt>(packed);
         m_z.next_out = reinterpret_cast<Bytef*>(m_cache.data());
         m_z.avail_out = static_cast<uInt>(need);
         int rc = Z_OK;
         while (m_z.avail_out > 0 && rc == Z_OK) rc = inflate(&m_z, Z_SYNC_FLUSH);
-        if (m_z.avail_out != 0) return nullptr;  // damaged, or the chunk is shorter than its index says
-        m_cachedChunk = c;
-        return &m_cache;
+        return m_z.avail_out == 0;  // else damaged, or the chunk is shorter than its index says
     }
 
     std::unique_ptr<ByteSource> m_src;
     uint32_t m_chunkLength;
     std::vector<uint64_t> m_starts;  // compressed offset of each chunk, then the end of the last
+    libdeflate_decompressor* m_deflate;
     mutable z_stream m_z{};
     bool m_zOk = false;
     mutable std::string m_packed, m_cache;
