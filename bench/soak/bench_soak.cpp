@@ -1,0 +1,238 @@
+// A long session on the large synthetic study database: 10,000 answers
+// through the real scheduling code — puzzle, typing and recording in turn —
+// each followed by the sound preparation the learning page orders (the sound
+// desk's loader making the next sentence's sound from a module recording).
+// Prints the memory growth after the warm-up (target <= 1 MiB), the
+// database's integrity and size, and the time per answer at the start and at
+// the end (target: end <= 1.2x start).
+//
+//   bench_soak [answers]     (default 10000; at least 2000)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/bigdb.h"
+#include "fixtures/mp3fixture.h"
+#include "schedule/schedule.h"
+#include "sound/sound.h"
+#include "text/message.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0 : s / v.size();
+}
+
+long statusKb(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+// Plays and records nothing: the soak measures the learning loop and the
+// sounds it has made, not a device.
+class SilentAudio : public AudioOut {
+public:
+    bool play(const unsigned char*, size_t) override { return true; }
+    void stop() override {}
+    bool isPlaying() override { return false; }
+    bool startCapture(unsigned char*, size_t) override { return false; }
+    bool isCapturing() override { return false; }
+    size_t capturedSamples() override { return 0; }
+    void stopCapture() override {}
+    void shutdown() override {}
+};
+
+// The words of a sentence's text, as the typing boxes would hold them.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : text) {
+        if (c == ' ' || c == '.' || c == ',' || c == '?' || c == '!') {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (!w.empty()) words.push_back(w);
+    return words;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int answers = std::max(2000, argc > 1 ? std::atoi(argv[1]) : 10000);
+    int errors = 0;
+    setMessageHandler([&errors](const std::string& text, const std::string& caption, MsgKind) {
+        if (++errors <= 5) std::fprintf(stderr, "%s %s\n", caption.c_str(), text.c_str());
+    });
+
+    // The module recording: one hour, shared by every module of the database.
+    const fs::path cache = LX_BENCH_CACHE;
+    fs::create_directories(cache);
+    const std::string mp3 = (cache / "hour-128k-44k-stereo.mp3").string();
+    if (!fs::exists(mp3) || fs::file_size(mp3) < 50'000'000) {
+        std::printf("Making the one-hour recording with lame (once; cached in %s)...\n", cache.c_str());
+        mp3fx::Options o;
+        o.seconds = 3600;
+        std::string err;
+        if (!mp3fx::makeMp3(mp3 + ".part", o, nullptr, &err)) {
+            std::fprintf(stderr, "lame failed: %s\n", err.c_str());
+            return 1;
+        }
+        fs::rename(mp3 + ".part", mp3);
+    }
+
+    const fs::path work = fs::temp_directory_path() / ("lx-bench-soak-" + std::to_string(getpid()));
+    fs::create_directories(work / "Data");
+    fs::current_path(work);
+    BigDbShape shape;
+    BigDbInfo info;
+    if (!makeBigDb("soak.db", shape, &info)) {
+        std::fprintf(stderr, "cannot make the database: %s\n", info.error.c_str());
+        return 1;
+    }
+    for (int m = 1; m <= info.modules; ++m) {
+        char name[32];
+        std::snprintf(name, sizeof name, "module%03d.mp3", m);
+        fs::create_symlink(mp3, work / "Data" / name);
+    }
+    std::printf("synthetic database: %d modules, %d sentences, %d history rows, %d words; %d answers\n", info.modules,
+                info.sentences, info.historyRows, info.words, answers);
+    const auto sizeStart = fs::file_size("soak.db");
+
+    DbDeals db;
+    if (!db.openDB("soak.db")) return 1;
+    Settings settings;
+    LearningSession s;
+    ReadData(db, s);
+    db.getAnswers(&s.vcAnswPn);
+    s.fDayToAimPrev = CountDaysLeft(s);
+    std::srand(1);
+    if (!chooseTopAndNext(db, settings, s)) {
+        std::fprintf(stderr, "nothing to learn\n");
+        return 1;
+    }
+    preloadQueue(db, s);
+
+    std::mutex m;
+    std::vector<SoundReady> ready;
+    SoundDesk desk(std::make_unique<SilentAudio>());
+    desk.StartSoundWorkers([&](SoundReady r) {
+        std::lock_guard<std::mutex> l(m);
+        ready.push_back(std::move(r));
+    });
+    // The window takes the loader's reports on its own thread, one by one.
+    auto settle = [&] {
+        while (desk.loaderBusy() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::lock_guard<std::mutex> l(m);
+        for (const SoundReady& r : ready) desk.accept(r);
+        ready.clear();
+    };
+    const SoundParams params{settings.fAddSoundTime, settings.iAdjustSLevel};
+    desk.PrepareSentenceSounds(db, params, s.iTopItem, s.iNxtItem);
+    settle();
+
+    const int warmUp = 1000, window = 1000;
+    std::vector<double> record(answers), sound(answers);
+    long rssWarm = 0;
+    int missingSounds = 0;
+    for (int i = 0; i < answers; ++i) {
+        if (i == warmUp) rssWarm = statusKb("VmRSS:");
+        const int kind = i % 3;  // puzzle, typing, recording
+        SentenceFacts facts{6.0f, 3, ""};
+        if (kind == 1) {
+            // The words of the sentence typed right, as the typing boxes hand them over.
+            if (loadTopItem(db, s) && s.vcTopItem)
+                for (const std::string& w : wordsOf(s.vcTopItem->stract)) {
+                    IncreaseWordInput(s, wxString::FromUTF8(w.c_str()));
+                    facts.strind += "1 0 ";
+                }
+            facts.typingRating = 4.5f;
+        }
+        s.bRecording = kind == 2;
+        s.bDone = true;
+        const Exercise exercise = kind == 0 ? Exercise::Puzzle : kind == 1 ? Exercise::Input : Exercise::Recording;
+        const auto t0 = Clock::now();
+        const NextResult res = recordNextAnswer(db, settings, s, exercise, /*revealed=*/i % 7 == 6, facts);
+        const auto t1 = Clock::now();
+        desk.SwapSoundBuffersOnNext(db, params, res.top, res.next);
+        settle();
+        const auto t2 = Clock::now();
+        if (!desk.currentReady() || !desk.current()) ++missingSounds;
+        record[i] = ms(t1 - t0);
+        sound[i] = ms(t2 - t1);
+        if ((i + 1) % 2000 == 0) {
+            std::printf("  %5d answers, RSS %ld KiB\n", i + 1, statusKb("VmRSS:"));
+            std::fflush(stdout);
+        }
+    }
+    const long rssEnd = statusKb("VmRSS:");
+    desk.StopSoundWorkers();
+
+    const std::string integrity = [&] {
+        DbRows rows;
+        db.exec("PRAGMA integrity_check;", &rows);
+        return rows.empty() ? std::string("?") : rows.front().begin()->second;
+    }();
+    const int historyRows = db.getInt("SELECT count(*) FROM answcn;", "count(*)");
+    db.closeDB();
+    const auto sizeEnd = fs::file_size("soak.db");
+
+    auto part = [](const std::vector<double>& v, int from, int n) {
+        return std::vector<double>(v.begin() + from, v.begin() + from + n);
+    };
+    std::vector<double> total(answers);
+    for (int i = 0; i < answers; ++i) total[i] = record[i] + sound[i];
+    const double startMean = mean(part(total, warmUp, window)), endMean = mean(part(total, answers - window, window));
+    const double startMedian = median(part(total, warmUp, window)), endMedian = median(part(total, answers - window, window));
+    const double growthMiB = (rssEnd - rssWarm) / 1024.0;
+
+    std::printf("\nSoak: %d answers (puzzle, typing, recording in turn), each with the next sentence's sound made\n",
+                answers);
+    std::printf("memory (RSS): %ld KiB after %d answers of warm-up, %ld KiB at the end: growth %.2f MiB (target <= 1 MiB)\n",
+                rssWarm, warmUp, rssEnd, growthMiB);
+    std::printf("database: integrity_check %s; %.1f MB at the start, %.1f MB at the end; %d history rows\n",
+                integrity.c_str(), sizeStart / 1e6, sizeEnd / 1e6, historyRows);
+    std::printf("time per answer, answers %d-%d: mean %.2f ms, median %.2f ms (recording the answer %.2f ms, sound %.2f ms)\n",
+                warmUp + 1, warmUp + window, startMean, startMedian, mean(part(record, warmUp, window)),
+                mean(part(sound, warmUp, window)));
+    std::printf("time per answer, the last %d:   mean %.2f ms, median %.2f ms (recording the answer %.2f ms, sound %.2f ms)\n",
+                window, endMean, endMedian, mean(part(record, answers - window, window)),
+                mean(part(sound, answers - window, window)));
+    std::printf("ratio end / start: %.2fx by the mean, %.2fx by the median (target <= 1.2x)\n", endMean / startMean,
+                endMedian / startMedian);
+    if (missingSounds) std::printf("  %d answers left the page without its sound\n", missingSounds);
+    if (errors) std::printf("  [%d SQL errors occurred]\n", errors);
+
+    fs::current_path(fs::temp_directory_path());
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return errors || integrity != "ok" ? 1 : 0;
+}
