@@ -16,6 +16,7 @@
 #include "text/efunctions.h"
 #include "learning_support.h"
 #include "ui/my_grid.h"
+#include "screenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -127,10 +128,7 @@ const char* shotsFolder() {
 }
 
 void shoot(wxWindow* w, const std::string& file) {
-    const wxRect r = w->GetScreenRect();
-    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                            "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + file + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    captureScreen(w->GetScreenRect(), file);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/CommentsFrame.h"
 #include "ui/images__frame.h"
 #include "ui/learning_support.h"
+#include "screenshot.h"
 
 namespace {
 
@@ -57,10 +58,7 @@ void screenshot(wxRect r, const std::string& name) {
     const char* shots = std::getenv("LX_SHOTS");
     if (!shots) return;
     pump(300);
-    r = r.Inflate(4, 4).Intersect(wxRect(0, 0, 1280, 1024));
-    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                            "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + shots + "/" + name + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    captureScreen(r.Inflate(4, 4).Intersect(wxRect(0, 0, 1280, 1024)), std::string(shots) + "/" + name);
 }
 
 // What the recording stand-in plug-in loaded from folder saw last.

@@ -15,6 +15,7 @@
 #include "fixtures/speech.h"
 #include "ui/MakeModuleDialog.h"
 #include "ui/main_window_support.h"
+#include "screenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -75,10 +76,7 @@ const char* shotsFolder() {
 void shoot(wxWindow* w, const std::string& name) {
     const char* folder = shotsFolder();
     if (!folder) return;
-    const wxRect r = w->GetScreenRect();
-    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                            "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + folder + "/" + name + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    captureScreen(w->GetScreenRect(), std::string(folder) + "/" + name);
 }
 
 void click(wxWindow* w) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "main_window_support.h"
+#include "screenshot.h"
 
 TEST_F(MainWindowTest, ScreenshotOfEveryPage) {
     const char* folder = std::getenv("LX_SHOTS");
@@ -39,11 +40,7 @@ TEST_F(MainWindowTest, ScreenshotOfEveryPage) {
             goTo(kPageEdit);
         }
         pump(300);
-        // The toolkit's screen context shows a stale picture on GTK 3: ask the X server.
-        const wxRect r = win->GetScreenRect();
-        const wxString file = wxString::Format("%s/%d-%s.png", folder, page, names[page]);
-        const wxString cmd = wxString::Format("import -window root -crop %dx%d+%d+%d '%s'", r.width, r.height, r.x,
-                                              r.y, file);
-        EXPECT_EQ(std::system(cmd.utf8_str()), 0) << cmd;
+        captureScreen(win->GetScreenRect(),
+                      std::string(folder) + "/" + std::to_string(page) + "-" + names[page] + ".png");
     }
 }

@@ -6,17 +6,13 @@
 #include <cstdlib>
 
 #include "learning_support.h"
+#include "screenshot.h"
 
 namespace {
 
 void shoot(wxWindow* win, const char* folder, const char* name) {
     pump(300);
-    // The toolkit's screen context shows a stale picture on GTK 3: ask the X server.
-    const wxRect r = win->GetScreenRect();
-    const wxString file = wxString::Format("%s/%s.png", folder, name);
-    const wxString cmd =
-        wxString::Format("import -window root -crop %dx%d+%d+%d '%s'", r.width, r.height, r.x, r.y, file);
-    EXPECT_EQ(std::system(cmd.utf8_str()), 0) << cmd;
+    captureScreen(win->GetScreenRect(), std::string(folder) + "/" + name + ".png");
 }
 
 }  // namespace

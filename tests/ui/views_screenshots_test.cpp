@@ -17,6 +17,7 @@
 #include "ui/images__frame.h"
 #include "ui/resources.h"
 #include "views_support.h"
+#include "screenshot.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ const char* shotsFolder() {
 
 // The X server's picture of a window (the toolkit's screen DC is stale on GTK 3).
 void shoot(wxWindow* w, const std::string& file) {
-    const wxRect r = w->GetScreenRect();
-    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                            "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + file + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    captureScreen(w->GetScreenRect(), file);
 }
 
 // About four months of study: most days 20 to 70 answers, a few days off and
