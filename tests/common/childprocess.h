@@ -49,6 +49,7 @@ public:
     // SIGKILL at `at` after the start (or at once if that is past); true when
     // the process was still running then.
     bool killAt(Clock::duration at);
+    Clock::time_point started() const { return m_started; }
     Clock::duration ranFor() const { return m_ended - m_started; }
 
 private:
