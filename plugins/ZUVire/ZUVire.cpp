@@ -96,7 +96,7 @@ public:
         const wxEventType t = event.GetEventType();
         if (t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN || t == wxEVT_AUX1_DOWN ||
             t == wxEVT_AUX2_DOWN) {
-            auto* w = wxDynamicCast(event.GetEventObject(), wxWindow);
+            auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
             if (w && wxGetTopLevelParent(w) != this) closeSoon();
         }
         return Event_Skip;

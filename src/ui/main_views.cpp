@@ -105,7 +105,7 @@ void MainDialog::ShowDictionary(std::string word) {
 
 void MainDialog::TxtFieldLUpClick(wxMouseEvent& event) {
     event.Skip();
-    auto* field = wxDynamicCast(event.GetEventObject(), wxTextCtrl);
+    auto* field = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
     if (!field) return;
     long from = 0, to = 0;
     field->GetSelection(&from, &to);

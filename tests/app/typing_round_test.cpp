@@ -20,7 +20,11 @@ struct AppKeyFilter : wxEventFilter {
     explicit AppKeyFilter(TestWindow*& window) : win(window) { wxEvtHandler::AddFilter(this); }
     ~AppKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override {
-        return win ? filterLearnPageKeys(win->dictionary, win, event) : static_cast<int>(Event_Skip);
+        // Only keys: the window's own destruction passes here too, when it
+        // is no longer a TestWindow.
+        const wxEventType type = event.GetEventType();
+        if (!win || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)) return Event_Skip;
+        return filterLearnPageKeys(win->dictionary, win, event);
     }
     TestWindow*& win;
 };

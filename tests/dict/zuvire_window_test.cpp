@@ -48,7 +48,7 @@ std::vector<wxTopLevelWindow*> popups() {
 
 wxString shownText(wxWindow* popup) {
     std::function<wxHtmlWindow*(wxWindow*)> find = [&](wxWindow* w) -> wxHtmlWindow* {
-        if (auto* h = wxDynamicCast(w, wxHtmlWindow)) return h;
+        if (auto* h = dynamic_cast<wxHtmlWindow*>(w)) return h;
         for (wxWindow* c : w->GetChildren())
             if (auto* h = find(c)) return h;
         return nullptr;

@@ -82,7 +82,7 @@ wxTopLevelWindow* dictionaryPopup() {
 }
 
 wxHtmlWindow* findHtml(wxWindow* w) {
-    if (auto* h = wxDynamicCast(w, wxHtmlWindow)) return h;
+    if (auto* h = dynamic_cast<wxHtmlWindow*>(w)) return h;
     for (wxWindow* c : w->GetChildren())
         if (auto* h = findHtml(c)) return h;
     return nullptr;

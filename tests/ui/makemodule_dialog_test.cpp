@@ -316,7 +316,8 @@ TEST_F(MakeModuleDialogTest, CancelStopsTheWorkAndLeavesNothing) {
     ASSERT_TRUE(d.working());
     pump(200);
     click(d.closeButton());
-    EXPECT_EQ(d.status(), "Stopping…");
+    // The maker may already have stopped while the click was delivered.
+    EXPECT_TRUE(d.status() == "Stopping…" || d.status() == "Cancelled: no module was made.") << d.status();
     EXPECT_TRUE(d.IsShown()) << "Cancel stops the work, not the dialog";
     waitForTheEnd(30);
     EXPECT_EQ(d.status(), "Cancelled: no module was made.");
