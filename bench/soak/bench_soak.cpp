@@ -2,11 +2,16 @@
 // through the real scheduling code — puzzle, typing and recording in turn —
 // each followed by the sound preparation the learning page orders (the sound
 // desk's loader making the next sentence's sound from a module recording).
+// The answers are given on a clock of their own, 200 a day, as a learner
+// would give them over seven weeks: sentences fall due again, and the weekly
+// answer counts hold a week's answers, not the whole run's.
 // Prints the memory growth after the warm-up (target <= 1 MiB), the
 // database's integrity and size, and the time per answer at the start and at
 // the end (target: end <= 1.2x start).
 //
 //   bench_soak [answers]     (default 10000; at least 2000)
+#include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -31,6 +37,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+constexpr int kAnswersPerDay = 200;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -52,6 +60,35 @@ long statusKb(const char* key) {
     while (std::getline(f, line))
         if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
     return -1;
+}
+
+// malloc's figures over all its arenas (the loader thread has its own):
+// bytes obtained from the system and bytes in use (the rest is free chunks).
+struct MallocFigures {
+    long system = 0, inUse = 0, mmapped = 0;
+};
+MallocFigures mallocKb() {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    if (!f) return {};
+    malloc_info(0, f);
+    std::fclose(f);
+    // The totals follow the last </heap>.
+    const std::string xml(text, size);
+    std::free(text);
+    const size_t tail = xml.rfind("</heap>");
+    auto sizeOf = [&](const char* key) {
+        size_t at = xml.find(key, tail == std::string::npos ? 0 : tail);
+        if (at == std::string::npos) return 0L;
+        at = xml.find("size=\"", at);
+        return at == std::string::npos ? 0L : std::atol(xml.c_str() + at + 6);
+    };
+    MallocFigures m;
+    m.system = sizeOf("<system type=\"current\"") / 1024;
+    m.inUse = m.system - (sizeOf("<total type=\"fast\"") + sizeOf("<total type=\"rest\"")) / 1024;
+    m.mmapped = sizeOf("<total type=\"mmap\"") / 1024;
+    return m;
 }
 
 // Plays and records nothing: the soak measures the learning loop and the
@@ -123,8 +160,8 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "module%03d.mp3", m);
         fs::create_symlink(mp3, work / "Data" / name);
     }
-    std::printf("synthetic database: %d modules, %d sentences, %d history rows, %d words; %d answers\n", info.modules,
-                info.sentences, info.historyRows, info.words, answers);
+    std::printf("synthetic database: %d modules, %d sentences, %d history rows, %d words; %d answers, %d a day\n",
+                info.modules, info.sentences, info.historyRows, info.words, answers, kAnswersPerDay);
     const auto sizeStart = fs::file_size("soak.db");
 
     DbDeals db;
@@ -160,6 +197,7 @@ int main(int argc, char** argv) {
     settle();
 
     const int warmUp = 1000, window = 1000;
+    time_t clock = std::time(nullptr);
     std::vector<double> record(answers), sound(answers);
     long rssWarm = 0;
     int missingSounds = 0;
@@ -180,7 +218,8 @@ int main(int argc, char** argv) {
         s.bDone = true;
         const Exercise exercise = kind == 0 ? Exercise::Puzzle : kind == 1 ? Exercise::Input : Exercise::Recording;
         const auto t0 = Clock::now();
-        const NextResult res = recordNextAnswer(db, settings, s, exercise, /*revealed=*/i % 7 == 6, facts);
+        clock += 86400 / kAnswersPerDay;
+        const NextResult res = recordNextAnswer(db, settings, s, exercise, /*revealed=*/i % 7 == 6, facts, clock);
         const auto t1 = Clock::now();
         desk.SwapSoundBuffersOnNext(db, params, res.top, res.next);
         settle();
@@ -188,8 +227,13 @@ int main(int argc, char** argv) {
         if (!desk.currentReady() || !desk.current()) ++missingSounds;
         record[i] = ms(t1 - t0);
         sound[i] = ms(t2 - t1);
-        if ((i + 1) % 2000 == 0) {
-            std::printf("  %5d answers, RSS %ld KiB\n", i + 1, statusKb("VmRSS:"));
+        if ((i + 1) % 1000 == 0) {
+            std::printf("  %5d answers: RSS %ld KiB (anonymous %ld, files %ld), malloc in use %ld KiB of %ld + %ld mapped, SQLite %lld KiB, "
+                        "record median %.2f ms, sound median %.2f ms\n",
+                        i + 1, statusKb("VmRSS:"), statusKb("RssAnon:"), statusKb("RssFile:"), mallocKb().inUse,
+                        mallocKb().system, mallocKb().mmapped, (long long)sqlite3_memory_used() / 1024,
+                        median(std::vector<double>(record.begin() + i - 999, record.begin() + i + 1)),
+                        median(std::vector<double>(sound.begin() + i - 999, sound.begin() + i + 1)));
             std::fflush(stdout);
         }
     }
