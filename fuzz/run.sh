@@ -38,7 +38,10 @@ configure() {
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then
         launcher=""
         command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
-        CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DLX_FUZZ=ON $launcher >/dev/null || exit 1
+        # Line tables are all a finding's stack needs, and build in half the time.
+        CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DLX_FUZZ=ON $launcher \
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+            >/dev/null || exit 1
     fi
 }
 
