@@ -140,6 +140,10 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
     std::vector<char> buf(64 * 1024);
     uint64_t total = 0;
     int seen = 0;
+    // A read error sticks to the stream, and what it reads after one cannot
+    // be trusted: a later entry may end early, or be read from the middle of
+    // damaged data as an entry the archive does not hold.
+    bool spoiled = false;
     std::unique_ptr<wxZipEntry> entry;
     while (entry.reset(zip.GetNextEntry()), entry) {
         report.opened = true;
@@ -154,6 +158,11 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
             !isSafeEntryName(name)) {
             ++report.refused;
             addToLog(0, ("zip: refused entry " + name + "\n").c_str());
+            continue;
+        }
+        if (spoiled) {
+            ++report.failed;
+            ++report.broken;
             continue;
         }
         const std::string target = destReal + "/" + name;
@@ -186,10 +195,11 @@ ZipReport extractModuleZip(const std::string& zipPath, const std::string& destDi
                 break;
             }
         }
-        if (zip.GetLastError() == wxSTREAM_READ_ERROR) ok = false;  // bad data or checksum
-        // After a read error the stream can end a later entry early without
-        // one (seen with two entries sharing damaged data): the entry must
-        // hold the size the archive gives it.
+        if (zip.GetLastError() == wxSTREAM_READ_ERROR) {  // bad data or checksum
+            ok = false;
+            spoiled = true;
+        }
+        // The entry must hold the size the archive gives it.
         if (!overLimit && entry->GetSize() != wxInvalidOffset && size != static_cast<uint64_t>(entry->GetSize()))
             ok = false;
         ok = ::close(fd) == 0 && ok;

@@ -305,6 +305,18 @@ TEST_F(AddFileTest, AnEntryWithBrokenDataIsNotWritten) {
     EXPECT_EQ(listing(dir.path() / "Data"), (std::vector<std::string>{"good.txt"}));
 }
 
+TEST_F(AddFileTest, NothingIsWrittenAfterDamagedData) {
+    // Found by fuzzing: after an entry whose data cannot be read, the stream
+    // took bytes in the middle of the archive for an entry "xtf%" of no
+    // bytes, which no directory record names, and it was written.
+    const std::string found = std::string(LX_SOURCE_DIR) + "/fuzz/corpus/zip/entry-read-after-damaged-data";
+    ASSERT_TRUE(std::filesystem::exists(found));
+    const ZipReport rep = extractModuleZip(found, "Data");
+    EXPECT_EQ(rep.written, 0);
+    EXPECT_GE(rep.broken, 2);
+    EXPECT_TRUE(listing(dir.path() / "Data").empty());
+}
+
 TEST_F(AddFileTest, AnEntryReadAfterDamagedDataIsNotWrittenShort) {
     // Two directory records naming the same stored data, whose checksum in
     // the local header is wrong: the first read fails, and the second must
