@@ -215,6 +215,9 @@ TEST_F(SoundWindowTest, TheWindowRunsTheThreeWorkersUntilItCloses) {
     EXPECT_GT(SoundDuration(win->sound.prepared()), 1.0f);
     EXPECT_TRUE(dbDeals.isOpen());
     closeWindow();
+    // A joined thread can still be listed for a moment while the system
+    // takes it down (seen on a loaded machine).
+    waitFor([&] { return ownThreads() == before; }, 2000);
     EXPECT_EQ(ownThreads(), before) << "the three workers have ended";
     EXPECT_FALSE(dbDeals.isOpen());
 }
