@@ -200,9 +200,15 @@ int main(int argc, char** argv) {
     time_t clock = std::time(nullptr);
     std::vector<double> record(answers), sound(answers);
     long rssWarm = 0;
+    // The resident size every 100 answers: it swings by a megabyte or more
+    // with the sound buffers in flight, so the growth compares the medians
+    // of the first 1,000 answers after the warm-up and of the last 1,000.
+    constexpr int kSampleEvery = 100;
+    std::vector<double> rssSamples;
     int missingSounds = 0;
     for (int i = 0; i < answers; ++i) {
         if (i == warmUp) rssWarm = statusKb("VmRSS:");
+        if (i >= warmUp && (i - warmUp) % kSampleEvery == 0) rssSamples.push_back(statusKb("VmRSS:"));
         const int kind = i % 3;  // puzzle, typing, recording
         SentenceFacts facts{6.0f, 3, ""};
         if (kind == 1) {
@@ -257,11 +263,20 @@ int main(int argc, char** argv) {
     const double startMean = mean(part(total, warmUp, window)), endMean = mean(part(total, answers - window, window));
     const double startMedian = median(part(total, warmUp, window)), endMedian = median(part(total, answers - window, window));
     const double growthMiB = (rssEnd - rssWarm) / 1024.0;
+    const int perWindow = window / kSampleEvery;
+    const double rssFirst = median(part(rssSamples, 0, perWindow));
+    const double rssLast = median(part(rssSamples, static_cast<int>(rssSamples.size()) - perWindow, perWindow));
+    const double rssLow = *std::min_element(rssSamples.begin(), rssSamples.end());
+    const double rssHigh = *std::max_element(rssSamples.begin(), rssSamples.end());
 
     std::printf("\nSoak: %d answers (puzzle, typing, recording in turn), each with the next sentence's sound made\n",
                 answers);
-    std::printf("memory (RSS): %ld KiB after %d answers of warm-up, %ld KiB at the end: growth %.2f MiB (target <= 1 MiB)\n",
-                rssWarm, warmUp, rssEnd, growthMiB);
+    std::printf("memory (RSS): median %.0f KiB over answers %d-%d, %.0f KiB over the last %d: growth %.2f MiB "
+                "(target <= 1 MiB)\n",
+                rssFirst, warmUp + 1, warmUp + window, rssLast, window, (rssLast - rssFirst) / 1024.0);
+    std::printf("              %ld KiB after the warm-up, %ld KiB at the end (%+.2f MiB); between %.0f and %.0f KiB "
+                "after the warm-up\n",
+                rssWarm, rssEnd, growthMiB, rssLow, rssHigh);
     std::printf("database: integrity_check %s; %.1f MB at the start, %.1f MB at the end; %d history rows\n",
                 integrity.c_str(), sizeStart / 1e6, sizeEnd / 1e6, historyRows);
     std::printf("time per answer, answers %d-%d: mean %.2f ms, median %.2f ms (recording the answer %.2f ms, sound %.2f ms)\n",
