@@ -151,12 +151,15 @@ protected:
         sim.MouseMove(onGraphs(x, y));
         pump(40);
         sim.MouseDown(button);
-        pump(40);
+        // On a loaded machine the first move could reach the window before
+        // the press and a pixel of the drag was lost: let each settle.
+        pump(100);
         const int steps = std::max(std::abs(dx), std::abs(dy));
         for (int i = 1; i <= steps; ++i) {
             sim.MouseMove(onGraphs(x + dx * i / steps, y + dy * i / steps));
             pump(15);
         }
+        pump(100);
         sim.MouseUp(button);
         pump(60);
     }
