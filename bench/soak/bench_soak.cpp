@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/bigdb.h"
+#include "common/silentaudio.h"
 #include "fixtures/mp3fixture.h"
 #include "schedule/schedule.h"
 #include "sound/sound.h"
@@ -91,19 +92,6 @@ MallocFigures mallocKb() {
     return m;
 }
 
-// Plays and records nothing: the soak measures the learning loop and the
-// sounds it has made, not a device.
-class SilentAudio : public AudioOut {
-public:
-    bool play(const unsigned char*, size_t) override { return true; }
-    void stop() override {}
-    bool isPlaying() override { return false; }
-    bool startCapture(unsigned char*, size_t) override { return false; }
-    bool isCapturing() override { return false; }
-    size_t capturedSamples() override { return 0; }
-    void stopCapture() override {}
-    void shutdown() override {}
-};
 
 // The words of a sentence's text, as the typing boxes would hold them.
 std::vector<std::string> wordsOf(const std::string& text) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/dbdeals.h"
+#include "common/silentaudio.h"
 #include "fixtures/mp3fixture.h"
 #include "sound/MyPlayer.h"
 #include "sound/sound.h"
@@ -67,18 +68,6 @@ size_t decodeSpan(const std::string& path, long long from, long long to, std::ve
     return total;
 }
 
-// Plays nothing: the memory of studying is the sounds', not a device's.
-class SilentAudio : public AudioOut {
-public:
-    bool play(const unsigned char*, size_t) override { return true; }
-    void stop() override {}
-    bool isPlaying() override { return false; }
-    bool startCapture(unsigned char*, size_t) override { return false; }
-    bool isCapturing() override { return false; }
-    size_t capturedSamples() override { return 0; }
-    void stopCapture() override {}
-    void shutdown() override {}
-};
 
 }  // namespace
 
