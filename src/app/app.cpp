@@ -32,12 +32,7 @@ void installMessageHandlers(MainApp& app) {
 
 bool MainApp::OnInit() {
     // First, so that a signal also ends the "already running" box.
-    quitSignals = installQuitSignals([this] {
-        // Close the window as the learner would; before it exists, just leave.
-        if (mainDialog) mainDialog->Close(true);
-        else if (m_splash && !m_splash->IsBeingDeleted()) m_splash->Destroy();
-        if (!mainDialog && !m_splash) ExitMainLoop();
-    });
+    quitSignals = installQuitSignals([this] { endOnSignal(); });
     m_instance = new wxSingleInstanceChecker;
     if (m_instance->Create(kInstanceName) && m_instance->IsAnotherRunning()) {
         wxMessageBox(kAlreadyRunning, "Ooops...", wxOK | wxICON_WARNING);
@@ -55,7 +50,13 @@ bool MainApp::OnInit() {
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxJPEGHandler);
 
-    m_splash = new Implm_welcome(nullptr, [this](Implm_welcome& splash) { runStartUp(*this, splash); });
+    m_splash = new Implm_welcome(nullptr, [this](Implm_welcome& splash) {
+        m_startingUp = true;
+        runStartUp(*this, splash);
+        m_startingUp = false;
+        // A signal that came after the start-up's last look at it.
+        if (quitRequested(quitSignals)) endOnSignal();
+    });
     m_splash->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
         if (e.GetEventObject() == m_splash) m_splash = nullptr;
         e.Skip();
@@ -67,6 +68,21 @@ bool MainApp::OnInit() {
     m_splash->SetTitle("Lexorin");
     m_splash->Show();
     return true;
+}
+
+void MainApp::endOnSignal() {
+    // Close the window as the learner would; before it exists, just leave.
+    if (mainDialog) {
+        if (!mainDialog->IsBeingDeleted()) mainDialog->Close(true);
+    } else if (m_startingUp) {
+        // The start-up works on the splash in nested event loops (a message
+        // box, the stages' yields): it sees the request at its next stage and
+        // leaves, and the splash must live until then.
+        return;
+    } else if (m_splash && !m_splash->IsBeingDeleted()) {
+        m_splash->Destroy();
+    }
+    if (!mainDialog && !m_splash) ExitMainLoop();
 }
 
 void MainApp::mainWindowBuilt(MainDialog* dlg) {

@@ -46,8 +46,12 @@ public:
     void mainWindowBuilt(MainDialog* dlg);
 
 private:
+    // SIGTERM/SIGINT: closes the main window, or ends the start-up.
+    void endOnSignal();
+
     wxSingleInstanceChecker* m_instance = nullptr;
     Implm_welcome* m_splash = nullptr;
+    bool m_startingUp = false;  // the start-up is running on the splash
 };
 
 // The learning page's keys, for every key event of the application: Shift

@@ -23,9 +23,11 @@ void onSignal(int) { g_signalled = 1; }
 class ModalTracker : public wxModalDialogHook {
 public:
     std::vector<wxDialog*> open;
+    bool refuse = false;  // after a signal no new dialog waits for the learner
 
 protected:
     int Enter(wxDialog* dialog) override {
+        if (refuse) return wxID_CANCEL;
         open.push_back(dialog);
         return wxID_NONE;
     }
@@ -56,6 +58,7 @@ public:
         if (!g_signalled) return;
         g_signalled = 0;
         quit = true;
+        m_tracker.refuse = true;
         if (!m_tracker.open.empty()) {
             for (wxDialog* d : std::vector<wxDialog*>(m_tracker.open)) endModal(d);
             g_signalled = 1;  // look again once the dialogs have returned

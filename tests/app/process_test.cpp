@@ -71,6 +71,8 @@ public:
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
     }
     void signal(int sig) { kill(m_pid, sig); }
+    // After wait(): the signal that ended it, or 0.
+    int endingSignal() const { return m_done && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0; }
 
 private:
     pid_t m_pid = -1;
@@ -165,6 +167,26 @@ TEST(Process, UnusableDatabaseIsReportedAndLeftAlone) {
         ASSERT_TRUE(p.running()) << "the message waits for the learner: " << db;
         p.signal(SIGTERM);
         EXPECT_EQ(p.wait(), 0) << db;
+    }
+    EXPECT_EQ(readFile(notes), text);
+}
+
+// The start-up shows its message in nested event loops while it still works
+// on the splash: a signal at any moment of it must end the program cleanly,
+// neither freeing the splash under the start-up nor leaving a box up.
+TEST(Process, SignalAtAnyMomentOfAFailedStartUpEndsIt) {
+    ScratchDir home;
+    const std::string notes = home.file("notes.db");
+    const std::string text = "these are my notes, not a database\n";
+    writeFile(notes, text);
+    for (int ms = 200; ms <= 3000; ms += 200) {
+        Lexorin p(home, {"-bname", notes});
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        p.signal(SIGTERM);
+        const int status = p.wait(20s);
+        // Before its handlers are in place the signal simply ends it.
+        EXPECT_TRUE(status == 0 || p.endingSignal() == SIGTERM)
+            << "signal after " << ms << " ms: status " << status << ", signal " << p.endingSignal();
     }
     EXPECT_EQ(readFile(notes), text);
 }
