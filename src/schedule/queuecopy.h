@@ -117,9 +117,14 @@ private:
     long long m_sumT = 0, m_countT = 0;
     std::vector<long long> m_places;       // every iplace, ascending, NULL first
     bool m_haveHistory = false;
+    // A history date in another form than "YYYY-MM-DD HH:MM:SS" was met: the
+    // history questions go to the database until the copy is dropped.
+    bool m_oddHistory = false;
     std::string m_lowBound;                // dates above this are held
-    std::vector<std::string> m_dates;      // ascending
-    std::vector<std::pair<long long, std::string>> m_dateRows;  // (id, date) by id
+    // The dates as the number YYYYMMDDhhmmss, which orders them as their texts
+    // do: a learner's months of answers in 24 bytes each.
+    std::vector<long long> m_dates;        // ascending
+    std::vector<std::pair<long long, long long>> m_dateRows;  // (id, date) by id
 
     // Rows named by the update hook since the last sync (it runs on the
     // thread of the statement: the connection's own, the GUI thread).

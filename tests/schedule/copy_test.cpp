@@ -142,3 +142,43 @@ TEST_F(CopyAgreement, SameResultsWithAndWithoutTheCopy) {
         FAIL() << "results differ";
     }
 }
+
+// The copy holds the history dates as numbers; dates and window edges in any
+// other form must still count as SQLite compares their texts.
+TEST_F(ScheduleDb, HistoryCountsCompareDatesAsTexts) {
+    const std::vector<std::string> dates = {"2023-11-14 10:00:00", "2023-11-14 10:00:01", "2023-11-13 23:59:59",
+                                            "2023-11-14 10:00:00", "2023-11-01 00:00:00"};
+    const std::vector<std::string> oddDates = {"2023-11-14", "2023-11-14T09:00:00", "2023-11-14 9:00:00",
+                                               "2023-11-14 10:00:00.5", "2023-11-14 10:00:0x", "2023-11-2"};
+    const std::vector<std::string> edges = {"2023-11-14 10:00:00", "2023-11-14 09:59:59", "2023-11-14 23:00:00",
+                                            "2023-11-14",          "2023-11-14T",         "2023-11-14 10:00:00.1",
+                                            "10000-01-01 00:00:00", "9999-12-31 23:59:59", "2023-11-01 00:00:00"};
+    const auto insert = [&](const std::string& d) {
+        dbDeals.exec("INSERT INTO answcn (glrang, isentn, dtdate, glansn) values ('1', 1, ?, '0');", nullptr, {d});
+    };
+    const auto expectCounts = [&](const char* what) {
+        ASSERT_TRUE(queue.history(dbDeals, "2023-10-01 00:00:00", true)) << what;
+        const std::vector<long long> counts = queue.countUpTo(edges);
+        for (size_t j = 0; j < edges.size(); ++j)
+            EXPECT_EQ(counts[j], dbDeals.getInt("SELECT count(*) FROM answcn WHERE dtdate>'2023-10-01 00:00:00' "
+                                                "AND dtdate<=?;", "count(*)", {edges[j]}))
+                << what << ": edge \"" << edges[j] << "\"";
+    };
+    for (const std::string& d : dates) insert(d);
+    expectCounts("loaded");
+    insert("2023-11-14 09:59:59");
+    dbDeals.exec("DELETE FROM answcn WHERE dtdate='2023-11-13 23:59:59';");
+    expectCounts("followed");
+    // A date of another form: the copy gives way to the statements.
+    for (const std::string& d : oddDates) {
+        queue.drop();
+        ASSERT_TRUE(queue.history(dbDeals, "2023-10-01 00:00:00", true)) << d;
+        insert(d);
+        EXPECT_FALSE(queue.history(dbDeals, "2023-10-01 00:00:00", true)) << "added \"" << d << "\"";
+        queue.drop();
+        EXPECT_FALSE(queue.history(dbDeals, "2023-10-01 00:00:00", true)) << "loaded \"" << d << "\"";
+        dbDeals.exec("DELETE FROM answcn WHERE dtdate=?;", nullptr, {d});
+    }
+    queue.drop();
+    expectCounts("after the odd dates left");
+}
