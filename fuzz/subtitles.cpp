@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzzsupport.h"
-#include "subtitles.h"
+#include "maker/subtitles.h"
 
 using namespace makemodule;
 

@@ -24,7 +24,7 @@
 
 #include "fixtures/audio.h"
 #include "fixtures/speech.h"
-#include "makemodule.h"
+#include "maker/makemodule.h"
 
 namespace fs = std::filesystem;
 

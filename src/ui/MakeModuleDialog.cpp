@@ -18,7 +18,7 @@
 
 #include "db/dbdeals.h"
 #include "db/modules.h"
-#include "makemodule.h"
+#include "maker/makemodule.h"
 
 namespace fs = std::filesystem;
 namespace mm = makemodule;

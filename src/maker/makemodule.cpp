@@ -1,4 +1,4 @@
-#include "makemodule.h"
+#include "maker/makemodule.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "align.h"
-#include "audio.h"
-#include "mfcc.h"
-#include "subtitles.h"
-#include "synth.h"
+#include "maker/align.h"
+#include "maker/audio.h"
+#include "maker/mfcc.h"
+#include "maker/subtitles.h"
+#include "maker/synth.h"
 
 namespace fs = std::filesystem;
 

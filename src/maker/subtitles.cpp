@@ -1,8 +1,8 @@
-#include "subtitles.h"
+#include "maker/subtitles.h"
 
 #include <algorithm>
 
-#include "sentences.h"
+#include "maker/sentences.h"
 
 namespace makemodule {
 

@@ -1,4 +1,4 @@
-#include "audio.h"
+#include "maker/audio.h"
 
 #include <lame/lame.h>
 #include <mpg123.h>

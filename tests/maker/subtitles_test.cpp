@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "subtitles.h"
+#include "maker/subtitles.h"
 
 using namespace makemodule;
 

@@ -8,7 +8,7 @@
 #include "db/import_support.h"
 #include "fixtures/audio.h"
 #include "fixtures/speech.h"
-#include "makemodule.h"
+#include "maker/makemodule.h"
 
 using namespace importtest;
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sentences.h"
+#include "maker/sentences.h"
 
 namespace makemodule {
 

@@ -1,4 +1,4 @@
-#include "align.h"
+#include "maker/align.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "synth.h"
+#include "maker/synth.h"
 
 #include <espeak-ng/speak_lib.h>
 

@@ -1,4 +1,4 @@
-#include "mfcc.h"
+#include "maker/mfcc.h"
 
 #include <fftw3.h>
 

@@ -1,7 +1,7 @@
 // Transcripts: code pages, sentence cutting, one-per-line or running text.
 #include <gtest/gtest.h>
 
-#include "sentences.h"
+#include "maker/sentences.h"
 
 using namespace makemodule;
 

@@ -1,4 +1,4 @@
-#include "sentences.h"
+#include "maker/sentences.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 //                 [--bitrate KBPS] [--quiet]
 //
 // The last two forms are described by `lx-makemodule --help`; their work is
-// done by the library in this folder (makemodule.h).
+// done by the module maker (src/maker/makemodule.h).
 //
 // The first form:
 // SOURCE is UTF-8 text, one sentence per line. A line may go on, after a tab,
@@ -61,7 +61,7 @@
 #include <string>
 #include <vector>
 
-#include "makemodule.h"
+#include "maker/makemodule.h"
 
 namespace fs = std::filesystem;
 
