@@ -201,8 +201,34 @@ void DbDeals::createMissingSchema() {
     tx.commit();
 }
 
+bool DbDeals::openAsIs(const std::string& path, bool writable) {
+    if (m_db) return true;
+    m_openError.clear();
+    m_quiet = true;
+    const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        m_openError = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        m_lastError = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 1000);
+    return true;
+}
+
+void DbDeals::setInterrupt(std::function<bool()> stop) {
+    m_interrupt = std::move(stop);
+    if (!m_db) return;
+    sqlite3_progress_handler(
+        m_db, m_interrupt ? 1000 : 0,
+        m_interrupt ? +[](void* self) { return static_cast<DbDeals*>(self)->m_interrupt() ? 1 : 0; } : nullptr, this);
+}
+
 int DbDeals::closeDB() {
     if (!m_db) return 0;
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    m_interrupt = nullptr;
     sqlite3_update_hook(m_db, nullptr, nullptr);
     m_hook = nullptr;
     m_hookOwner = nullptr;
@@ -281,9 +307,11 @@ bool DbDeals::exec(const char* sql, DbRows* rows, const DbArgs& args) {
 
 bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args) {
     if (!m_db) {
-        reportError("no database is open");
+        m_lastError = SQLITE_MISUSE;
+        if (!m_quiet) reportError("no database is open");
         return false;
     }
+    m_lastError = 0;
     if (m_guarded && sqlite3_get_autocommit(m_db)) return false;  // see m_guarded
     if (!m_statements) m_statements = std::make_unique<StatementCache>();
     const char* tail = sql;
@@ -305,7 +333,8 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
             const char* start = tail;
             int rc = sqlite3_prepare_v2(m_db, tail, -1, &st, &tail);
             if (rc != SQLITE_OK) {
-                reportError(errorText(m_db).c_str());
+                m_lastError = sqlite3_extended_errcode(m_db);
+                if (!m_quiet) reportError(errorText(m_db).c_str());
                 return false;
             }
             if (!st) continue;  // whitespace or a comment
@@ -331,7 +360,8 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
         };
         int rc = bindArgs(st, args, nextArg);
         if (rc != SQLITE_OK) {
-            reportError(rc == SQLITE_RANGE ? "bind or column index out of range" : errorText(m_db).c_str());
+            m_lastError = rc == SQLITE_RANGE ? SQLITE_RANGE : sqlite3_extended_errcode(m_db);
+            if (!m_quiet) reportError(rc == SQLITE_RANGE ? "bind or column index out of range" : errorText(m_db).c_str());
             done();
             return false;
         }
@@ -354,8 +384,9 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
         }
         if (rc != SQLITE_DONE) {
             std::string msg = errorText(m_db);
+            m_lastError = sqlite3_extended_errcode(m_db);
             done();
-            reportError(msg.c_str());
+            if (!m_quiet) reportError(msg.c_str());
             return false;
         }
         done();

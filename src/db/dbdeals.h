@@ -54,6 +54,23 @@ public:
     int closeDB();
     bool isOpen() const { return m_db != nullptr; }
     const std::string& lastOpenError() const { return m_openError; }
+    // Opens the file as it is: no table is made, and without writable nothing
+    // is ever written (a damaged or foreign file is looked at as it is; a
+    // missing one is not made). With writable a missing file is made empty.
+    // Failing statements are not shown to the learner (see setQuiet).
+    bool openAsIs(const std::string& path, bool writable = false);
+    // Failing statements are not shown to the learner: the caller looks at
+    // the result and lastErrorCode() itself.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    // SQLite's extended result code of the last failure of exec (0 when the
+    // last statement run succeeded).
+    int lastErrorCode() const { return m_lastError; }
+    // stop is asked now and then while a statement runs; true ends it (the
+    // statement fails with SQLITE_INTERRUPT). Null removes it.
+    void setInterrupt(std::function<bool()> stop);
+    // The connection itself, for the SQLite facilities beside statements that
+    // live in this room (the online backup of db/backup.cpp); null when closed.
+    sqlite3* connection() const { return m_db; }
 
     // Runs every statement of sql; the "?" parameters of the statements take
     // the values of args in order. Rows (if given) are emptied first, then
@@ -145,6 +162,9 @@ private:
     // same text (an import inserts hundreds of rows with one statement).
     std::unique_ptr<StatementCache> m_statements;
     std::string m_openError;
+    bool m_quiet = false;
+    int m_lastError = 0;
+    std::function<bool()> m_interrupt;
     // A Transaction guard began the open transaction. SQLite rolls a
     // transaction back by itself after some errors (a full disk): the guard's
     // remaining statements must then not run, each committed on its own.
