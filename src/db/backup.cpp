@@ -60,6 +60,8 @@ std::string copyFileName(const std::string& base, CopyKind kind, const CopyStamp
     return name + ".db";
 }
 
+constexpr int kRestartsBeforeLargerSteps = 3;
+
 bool noRoomErrno(int e) { return e == ENOSPC || e == EFBIG || e == EDQUOT; }
 
 // Data and its folder entry on the disk before the copy counts as made.
@@ -310,10 +312,12 @@ BackupResult makeBackup(const std::string& dbPath, const CopyStamp& made, const 
             if (rc == SQLITE_OK || rc == SQLITE_DONE) {
                 busySince = Clock::time_point();
                 // Another connection committed: SQLite began the copy again.
-                // Larger steps finish between two commits sooner or later.
+                // A learner answers seconds apart, so small steps mostly get
+                // through; after a few restarts larger ones (which hold the
+                // writer back longer) make sure the copy ends under any load.
                 if (rc == SQLITE_OK && lastRemaining >= 0 && remaining >= lastRemaining) {
                     ++r.restarts;
-                    pages = pages > (1 << 24) ? pages : pages * 4;
+                    if (r.restarts >= kRestartsBeforeLargerSteps && pages < (1 << 24)) pages *= 4;
                 }
                 lastRemaining = remaining;
                 if (options.progress) options.progress(total - remaining, total);

@@ -68,6 +68,34 @@ bool readModule(DbDeals& db, long long id, ModuleRow& row) {
     return found;
 }
 
+bool findModuleByName(DbDeals& db, const std::string& name, ModuleRow& row) {
+    long long id = -1;
+    db.exec("SELECT ididnt FROM sounds WHERE lower(sfname) = ? OR lower(substr(sfname, 1, length(sfname) - 4)) = ? "
+            "ORDER BY ididnt LIMIT 1;",
+            [&](int n, const char* const*, const char* const* v) {
+                if (n > 0 && v[0]) id = std::atoll(v[0]);
+            },
+            {asciiLower(name), asciiLower(name)});
+    return id >= 0 && readModule(db, id, row);
+}
+
+std::vector<ModuleRow> listModules(DbDeals& db) {
+    std::vector<ModuleRow> modules;
+    db.exec("SELECT ididnt, isigns, sfname FROM sounds ORDER BY ididnt;", [&](int n, const char* const*, const char* const* v) {
+        if (n < 3) return;
+        ModuleRow m;
+        m.ididnt = v[0] ? std::atoll(v[0]) : 0;
+        m.isigns = v[1] ? std::atoi(v[1]) : 0;
+        m.sfname = v[2] ? v[2] : "null";
+        modules.push_back(std::move(m));
+    });
+    return modules;
+}
+
+bool forEachModuleSentence(DbDeals& db, long long moduleId, const std::function<void(const SentenceRow&)>& visit) {
+    return db.forEachSentence("SELECT * FROM items2 WHERE isound=? ORDER BY ididnt;", visit, {moduleId});
+}
+
 bool flipModule(DbDeals& db, long long id) {
     ModuleRow m;
     if (!readModule(db, id, m)) return false;

@@ -2,9 +2,12 @@
 // The installed modules (table sounds): the duplicate test of an import,
 // switching modules on and off, deleting one with its sentences, and saving
 // a module's sentences and translations as text files.
+#include <functional>
 #include <string>
+#include <vector>
 
 class DbDeals;
+struct SentenceRow;
 
 // One row of sounds.
 struct ModuleRow {
@@ -22,6 +25,13 @@ bool isModuleInstalled(DbDeals& db, const std::string& baseName);
 
 // The sounds row of id; false when there is none.
 bool readModule(DbDeals& db, long long id, ModuleRow& row);
+// The module called name ("Everyday", or its file name "Everyday.mp3"; Latin
+// letters in either case); false when there is none.
+bool findModuleByName(DbDeals& db, const std::string& name, ModuleRow& row);
+// Every module, in the order of the module list.
+std::vector<ModuleRow> listModules(DbDeals& db);
+// Each sentence of the module, in import order (the order of its recording).
+bool forEachModuleSentence(DbDeals& db, long long moduleId, const std::function<void(const SentenceRow&)>& visit);
 
 // Switches module id off when it is on and on when it is off; false when the
 // module is not there.
