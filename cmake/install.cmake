@@ -7,7 +7,10 @@
 #   P/bin/lexorin        a link to the program (it finds its folder through
 #                        /proc/self/exe, so the link may lie anywhere)
 #   P/bin/lx-makemodule  the module maker's command
-#   P/share/applications/lexorin.desktop, P/share/icons/hicolor/*/apps/lexorin.*
+#   P/share/applications/org.lexorin.Lexorin.desktop  the menu entry
+#   P/share/metainfo/org.lexorin.Lexorin.metainfo.xml  what software centres show
+#   P/share/icons/hicolor/*/apps/lexorin.*
+#   P/share/man/man1/      the manual pages (man/CMakeLists.txt)
 # `cpack -G DEB` (in the build folder) packs the same tree for /usr.
 set(LX_PROGRAM_DIR lib/lexorin)
 
@@ -35,12 +38,29 @@ foreach(cmd lexorin lx-makemodule)
   endif()
 endforeach()
 
-install(FILES ${CMAKE_SOURCE_DIR}/assets/lexorin.desktop DESTINATION share/applications)
+# The desktop entry's file name is the AppStream id: software centres join
+# the two by it.
+install(FILES ${CMAKE_SOURCE_DIR}/assets/org.lexorin.Lexorin.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/org.lexorin.Lexorin.metainfo.xml DESTINATION share/metainfo)
 foreach(size 32 48 128)
   install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/lexorin-${size}.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME lexorin.png)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/lexorin.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+# What Debian wants beside every package: the copyright file and, for a
+# package without a Debian revision, the changelog, compressed (gzip -9n).
+set(LX_DEB_MAINTAINER "Lexorin developers <developers@lexorin.org>" CACHE STRING
+    "Maintainer of the Debian package (name <address>)")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
+                   COMMAND ${LX_GZIP} -9nkf changelog
+                   DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog
+                   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/debian)
+add_custom_target(lexorin_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+add_dependencies(lexorin lexorin_changelog)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+        DESTINATION share/doc/lexorin)
 
 # The Debian package: its dependencies come from the libraries the program and
 # the plug-in link (dpkg-shlibdeps); the rest is what Lexorin uses when present.
@@ -57,7 +77,7 @@ recording and its text or subtitles inside the program.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Lexorin developers <lexorin@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LX_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mueller7-dict | dict-freedict-eng-rus")

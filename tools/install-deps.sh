@@ -6,7 +6,8 @@ PKGS="build-essential cmake pkg-config libwxgtk3.2-dev libsqlite3-dev libmpg123-
 nlohmann-json3-dev libgtest-dev xvfb xauth imagemagick lame mpg123 sqlite3 zip unzip desktop-file-utils
 flite sox fonts-dejavu-core
 libfftw3-dev libsamplerate0-dev libsndfile1-dev libespeak-ng-dev espeak-ng-data libmp3lame-dev zlib1g-dev libdeflate-dev mueller7-dict
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+appstream lintian man-db groff-base dpkg-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

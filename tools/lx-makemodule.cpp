@@ -2,37 +2,11 @@
 // synthesizer, from a recording and its transcript, or from a recording and
 // its subtitles.
 //
-// Usage:
-//   lx-makemodule [options] SOURCE OUT/BASE
-//   lx-makemodule --audio REC TEXT OUT/BASE [--lines|--running] [--min-score S]
-//                 [--force] [--bitrate KBPS] [--quiet]
-//   lx-makemodule --subs SUBS REC OUT/BASE [--trans SUBS2] [--shift S]
-//                 [--bitrate KBPS] [--quiet]
-//
-// The last two forms are described by `lx-makemodule --help`; their work is
-// done by the module maker (src/maker/makemodule.h).
-//
-// The first form:
-// SOURCE is UTF-8 text, one sentence per line. A line may go on, after a tab,
-// with the sentence's translation, and after a second tab with up to five
-// picture files (separated by commas, relative to SOURCE's folder) shown with
-// that sentence. Empty lines and lines that start with "#" are skipped.
-//
-// Writes OUT/BASE.txt (the sentences), OUT/BASE.mp3 (the speech: every
-// sentence after the other with a pause between), OUT/BASE.pos (where each
-// sentence lies in the MP3), OUT/BASE.txr (translations, when there are any)
-// and OUT/BASE.ims (pictures as JPEG, when there are any).
-//
-// Options:
-//   --translations FILE  translations, one per line, line j for sentence j
-//                        (overrides the tab-separated ones)
-//   --voice NAME         flite voice (default slt; `flite -lv` lists them)
-//   --rate HZ            sample rate of the MP3: 22050 (default) or 44100
-//   --bitrate KBPS       constant bit rate of the MP3 (default 48)
-//   --pause SECONDS      silence between two sentences (default 3.0; the
-//                        program plays 3 s around a sentence by default, so
-//                        shorter pauses let the neighbours be heard)
-//   --lead SECONDS       silence before the first sentence (default 1.0)
+// `lx-makemodule --help` (kHelp below) and its manual page (man/) list the
+// three forms and every option. The recording forms are the module maker's
+// work (src/maker/makemodule.h); the plain-text form is done here: each
+// sentence spoken by flite, one after the other with a pause between, into
+// OUT/BASE.mp3, and the pictures as JPEG into OUT/BASE.ims.
 //
 // Needs the Debian packages flite, sox, lame and, for pictures, imagemagick.
 // The result depends only on the input and those programs, so running it
@@ -95,36 +69,47 @@ struct Sentence {
 constexpr const char* kUsage =
     "usage: lx-makemodule [--translations FILE] [--voice NAME] [--rate 22050|44100]\n"
     "                     [--bitrate KBPS] [--pause S] [--lead S] SOURCE OUT/BASE\n"
-    "       lx-makemodule --audio REC TEXT OUT/BASE [--lines|--running] [--min-score S]\n"
-    "                     [--force] [--bitrate KBPS] [--quiet]\n"
+    "       lx-makemodule --audio REC TEXT OUT/BASE [--lines|--running]\n"
+    "                     [--min-score S] [--force] [--bitrate KBPS] [--quiet]\n"
     "       lx-makemodule --subs SUBS REC OUT/BASE [--trans SUBS2] [--shift S]\n"
     "                     [--bitrate KBPS] [--quiet]\n";
 
 constexpr const char* kHelp =
     "\n"
-    "SOURCE: one sentence per line, spoken by flite (see the comment at the top of\n"
-    "the source for the options).\n"
+    "Makes a Lexorin module: OUT/BASE.txt (the sentences), .mp3, .pos and, with\n"
+    "translations, .txr. Past 500 sentences it makes OUT/BASE-01, OUT/BASE-02, ...\n"
     "\n"
-    "--audio: REC is a recording (MP3, WAV, OGG or FLAC) and TEXT what it says\n"
-    "(UTF-8 or Windows-1251): one sentence per line, optionally followed by a tab\n"
-    "and its translation, or running text, cut into sentences at . ! ? and the\n"
-    "ellipsis (--lines or --running says which; by default it is guessed). Every\n"
-    "sentence is found in the recording; the table printed tells how well each\n"
-    "matched (score 0..1, '?' below --min-score, default 0.2). When more than\n"
-    "30 % of the sentences (or of their time) match poorly, or the median score\n"
-    "is below 0.4, the text is taken for the wrong one and nothing is written\n"
-    "(exit status 3) unless --force is given.\n"
+    "From a recording (MP3, WAV, OGG or FLAC) and its text (UTF-8 or Windows-1251):\n"
+    "  --audio REC TEXT OUT/BASE  find each sentence of TEXT in the recording REC\n"
+    "  --lines              TEXT has one sentence per line (a tab, its translation)\n"
+    "  --running            TEXT is running text, cut at . ! ? and the ellipsis\n"
+    "                       (without either, the layout is guessed)\n"
+    "  --min-score S        a sentence matched below S (0..1, default 0.2) is poor\n"
+    "  --force              write the module even when TEXT does not match REC\n"
     "\n"
-    "--subs: SUBS are the recording's subtitles (SRT or WebVTT); each sentence\n"
-    "plays from its cues' times (--shift S moves them by S seconds). --trans SUBS2:\n"
-    "subtitles in another language become the translations.\n"
+    "From a recording and its subtitles (SRT or WebVTT):\n"
+    "  --subs SUBS REC OUT/BASE  each subtitle is a sentence, played from its times\n"
+    "  --trans SUBS2        subtitles in another language become the translations\n"
+    "  --shift S            move every subtitle by S seconds (negative: earlier)\n"
     "\n"
-    "Writes OUT/BASE.mp3 (the recording itself when it is an MP3, else encoded at\n"
-    "--bitrate, default 64 kbit/s), .txt, .txr and .pos; past 500 sentences, as\n"
-    "several modules OUT/BASE-01, OUT/BASE-02, ...\n"
+    "With --audio or --subs:\n"
+    "  --bitrate KBPS       MP3 bit rate when REC is not an MP3 (8..320, default 64)\n"
+    "  --quiet              print no progress and no table of sentences\n"
+    "\n"
+    "From a plain text SOURCE spoken by flite: one sentence per line, maybe a tab and\n"
+    "its translation, and a second tab and up to five picture files (commas between):\n"
+    "  --translations FILE  translations, line j for sentence j (instead of the tabs)\n"
+    "  --voice NAME         flite voice (default slt; flite -lv lists them)\n"
+    "  --rate HZ            sample rate of the MP3: 22050 (default) or 44100\n"
+    "  --bitrate KBPS       MP3 bit rate (8..320, default 48)\n"
+    "  --pause S            silence between two sentences (default 3.0)\n"
+    "  --lead S             silence before the first sentence (default 1.0)\n"
+    "\n"
+    "  -h, --help           print this and end\n"
     "\n"
     "Exit status: 0 done, 1 failed (message on stderr), 2 wrong usage,\n"
-    "3 the text does not match the recording.\n";
+    "3 the text does not match the recording (nothing written).\n"
+    "More in the manual page lx-makemodule(1).\n";
 
 void usage() {
     std::cerr << kUsage;
@@ -442,11 +427,14 @@ int makeFromRecording(int argc, char** argv) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--audio" || a == "--subs") return makeFromRecording(argc, argv);
         if (a == "-h" || a == "--help") {
             std::cout << kUsage << kHelp;
             return 0;
         }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--audio" || a == "--subs") return makeFromRecording(argc, argv);
     }
     const Options o = parseArgs(argc, argv);
     const std::vector<Sentence> sentences = readSource(o);

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "common/testutil.h"
@@ -162,6 +163,15 @@ protected:
     static fs::path prefix() { return s_prefix->path(); }
     static fs::path programDir() { return prefix() / "lib/lexorin"; }
     static std::string command() { return (prefix() / "bin/lexorin").string(); }
+    // The command the menu entry starts (its Exec= line, found in bin/ as the
+    // desktop would find it on the PATH).
+    static std::string menuCommand() {
+        const std::string entry = readFile((prefix() / "share/applications/org.lexorin.Lexorin.desktop").string());
+        const size_t at = entry.find("\nExec=");
+        if (at == std::string::npos) return {};
+        const std::string exec = entry.substr(at + 6, entry.find_first_of(" \n", at + 6) - at - 6);
+        return (prefix() / "bin" / exec).string();
+    }
 
     static ScratchDir* s_prefix;
     static bool s_installed;
@@ -186,7 +196,7 @@ TEST_F(Install, LaysOutTheProgramTheCommandTheMenuEntryAndTheIcons) {
     }
     EXPECT_NE(readFile((icons / "scalable/apps/lexorin.svg").string()).find("<svg"), std::string::npos);
 
-    const std::string desktop = (prefix() / "share/applications/lexorin.desktop").string();
+    const std::string desktop = (prefix() / "share/applications/org.lexorin.Lexorin.desktop").string();
     const std::string entry = readFile(desktop);
     EXPECT_NE(entry.find("\nExec=lexorin\n"), std::string::npos);
     EXPECT_NE(entry.find("\nIcon=lexorin\n"), std::string::npos);
@@ -194,6 +204,81 @@ TEST_F(Install, LaysOutTheProgramTheCommandTheMenuEntryAndTheIcons) {
     std::string report;
     EXPECT_TRUE(fx::run("desktop-file-validate " + fx::shellQuote(desktop) + " 2>&1", &report)) << report;
     EXPECT_EQ(report, "");
+}
+
+// The installed commands: what bin/ holds.
+std::set<std::string> commandsIn(const fs::path& bin) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(bin)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// Every text between <tag> and </tag> in an XML file as simple as ours.
+std::vector<std::string> elements(const std::string& xml, const std::string& tag) {
+    std::vector<std::string> out;
+    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+        at += open.size();
+        const size_t end = xml.find(close, at);
+        if (end == std::string::npos) break;
+        out.push_back(xml.substr(at, end - at));
+    }
+    return out;
+}
+
+// What software centres show: the metadata names the menu entry by its own
+// file name, every installed command, this version and a picture the README
+// shows too, and the validator finds nothing to say beyond hints.
+TEST_F(Install, DescribesTheProgramToSoftwareCentres) {
+    const fs::path metainfo = prefix() / "share/metainfo/org.lexorin.Lexorin.metainfo.xml";
+    const std::string xml = readFile(metainfo.string());
+    ASSERT_FALSE(xml.empty()) << metainfo;
+    EXPECT_EQ(elements(xml, "id"), std::vector<std::string>{"org.lexorin.Lexorin"});
+    const auto launchable = xml.find("<launchable type=\"desktop-id\">org.lexorin.Lexorin.desktop</launchable>");
+    EXPECT_NE(launchable, std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(prefix() / "share/applications/org.lexorin.Lexorin.desktop"));
+
+    const auto binaries = elements(xml, "binary");
+    EXPECT_EQ(std::set<std::string>(binaries.begin(), binaries.end()), commandsIn(prefix() / "bin"));
+    EXPECT_NE(xml.find("<release version=\"" LX_VERSION "\""), std::string::npos) << "the newest release is this one";
+    const auto images = elements(xml, "image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(LX_SOURCE_DIR) / "docs" / fs::path(images[0]).filename()))
+        << images[0] << " is published from docs/";
+
+    if (access("/usr/bin/appstreamcli", X_OK) != 0) GTEST_SKIP() << "appstreamcli is not installed";
+    std::string report;
+    EXPECT_TRUE(fx::run("appstreamcli validate --no-net " + fx::shellQuote(metainfo.string()) + " 2>&1", &report))
+        << report;
+    for (const char* level : {"E: ", "W: ", "I: "}) EXPECT_EQ(report.find(level), std::string::npos) << report;
+}
+
+// Every installed command has its manual page, which man renders without a
+// warning and which names the command and this version.
+TEST_F(Install, EveryCommandHasAManualPage) {
+    if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed";
+    const auto commands = commandsIn(prefix() / "bin");
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& cmd : commands) {
+        SCOPED_TRACE(cmd);
+        const fs::path page = prefix() / "share/man/man1" / (cmd + ".1.gz");
+        ASSERT_TRUE(fs::is_regular_file(page)) << page;
+        const std::string q = fx::shellQuote(page.string());
+        std::string warnings, text;
+        EXPECT_TRUE(fx::run("MANWIDTH=80 man --warnings -l " + q + " 2>&1 >/dev/null", &warnings));
+        EXPECT_EQ(warnings, "");
+        ASSERT_TRUE(fx::run("MANWIDTH=80 man -l " + q + " 2>/dev/null", &text));
+        const size_t name = text.find("NAME\n       " + cmd + " ");
+        ASSERT_NE(name, std::string::npos) << text.substr(0, 300);
+        EXPECT_EQ(text[text.find_first_not_of(' ', name + 12 + cmd.size())], '-') << "NAME: the command - what it does";
+        EXPECT_NE(text.find("Lexorin " LX_VERSION), std::string::npos);
+        // gzip -n: no file name (flag 0x08) and no time stamp inside, so a
+        // rebuild gives the same bytes.
+        const std::string gz = readFile(page.string());
+        ASSERT_GE(gz.size(), 10u);
+        EXPECT_EQ(gz[3] & 0x08, 0);
+        EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0'));
+    }
 }
 
 struct Learner {
@@ -207,7 +292,7 @@ void PrintTo(const Learner& l, std::ostream* os) { *os << l.name; }
 class InstalledRun : public Install, public ::testing::WithParamInterface<Learner> {};
 
 // The whole life of an installed program in a read-only folder: the first
-// start copies the sample module into the data folder and imports it, the
+// start (from the menu entry's command line) copies the sample module into the data folder and imports it, the
 // settings go to the config folder; -additems unpacks and imports a module
 // there, and -bname's relative names land there too.
 TEST_P(InstalledRun, KeepsTheLearnersFilesInTheDataFolder) {
@@ -241,7 +326,7 @@ TEST_P(InstalledRun, KeepsTheLearnersFilesInTheDataFolder) {
     const std::string data = home + "/.local/share/Lexorin";
     const std::string db = data + "/LX_01.db";
     {
-        Installed first(command(), home, who, {}, /*display=*/true);
+        Installed first(menuCommand(), home, who, {}, /*display=*/true);
         const auto end = std::chrono::steady_clock::now() + 60s;
         bool ready = false;
         while (!ready && first.running() && std::chrono::steady_clock::now() < end) {
@@ -285,5 +370,49 @@ INSTANTIATE_TEST_SUITE_P(Learners, InstalledRun,
                          ::testing::Values(Learner{"RootWithTheInstallMarker", true, true},
                                            Learner{"UnprivilegedUserReadOnlyFolder", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The Debian package as `cpack -G DEB` makes it, looked over by lintian:
+// no error, and no warning but those listed here with the reason each stays.
+TEST(DebianPackage, PassesLintian) {
+#ifdef LX_SANITIZED
+    GTEST_SKIP() << "the package is made and looked over in the plain build";
+#endif
+    if (access("/usr/bin/lintian", X_OK) != 0) GTEST_SKIP() << "lintian is not installed";
+    const std::map<std::string, std::string> accepted = {
+        // cpack's generator calls ldconfig after installing any shared object
+        // under /usr/lib and has no switch to leave it out; ours is the
+        // dictionary plug-in, loaded by its path from /usr/lib/lexorin, so
+        // the call is needless and harmless.
+        {"maintscript-calls-ldconfig", "cpack adds it for the plug-in"},
+    };
+    ScratchDir out("lx-deb");
+    std::string log;
+    ASSERT_TRUE(fx::run(fx::shellQuote(LX_CPACK_COMMAND) + " -G DEB --config " +
+                            fx::shellQuote(std::string(LX_BINARY_DIR) + "/CPackConfig.cmake") + " -B " +
+                            fx::shellQuote(out.path().string()) + " 2>&1",
+                        &log))
+        << log;
+    std::string deb;
+    for (const auto& e : fs::directory_iterator(out.path()))
+        if (e.path().extension() == ".deb") deb = e.path().string();
+    ASSERT_FALSE(deb.empty()) << log;
+    EXPECT_EQ(fs::path(deb).filename().string(), "lexorin_" LX_VERSION "_amd64.deb");
+
+    std::string report;
+    fx::run("lintian --no-tag-display-limit " + fx::shellQuote(deb) + " 2>&1", &report);
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        // "E: lexorin: tag [detail]"
+        if (line.size() < 3 || line[1] != ':') continue;
+        const size_t at = line.find(": ", 3);
+        const std::string tag = line.substr(at + 2, line.find(' ', at + 2) - at - 2);
+        if (line[0] == 'E') ADD_FAILURE() << line;
+        if (line[0] == 'W' && !accepted.count(tag)) ADD_FAILURE() << line;
+    }
+}
 
 }  // namespace
