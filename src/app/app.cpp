@@ -98,6 +98,7 @@ void MainApp::mainWindowBuilt(MainDialog* dlg) {
 }
 
 int MainApp::OnExit() {
+    siteDesk.reset();  // a call under way is abandoned, not waited for
     quitSignals.reset();
     delete m_instance;
     m_instance = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include <wx/app.h>
@@ -9,6 +10,7 @@
 #include "db/dbdeals.h"
 #include "text/folders.h"
 #include "dict/DictW.h"
+#include "site/sitedesk.h"
 #include "text/settings.h"
 
 class MainDialog;
@@ -38,6 +40,7 @@ public:
     MainDialog* mainDialog = nullptr;        // null before it is built and after it is gone
     wxWeakRef<FrameProgress> prgrFrame;      // the progress window (a child of the main window)
     int iInstallModuleResult = 0;            // result of the -additems import
+    std::unique_ptr<SiteDesk> siteDesk;      // the site's worker, made when the start-up asks the site
 
     QuitSignals quitSignals;  // SIGTERM/SIGINT close the window as the learner would
 

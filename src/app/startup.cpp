@@ -19,7 +19,8 @@
 #include "text/folders.h"
 #include "text/log.h"
 #include "text/message.h"
-#include "site/NetDBEngine.h"
+#include "site/sitedesk.h"
+#include "site/sitetext.h"
 #include "text/settings.h"
 #include "ui/CommentsFrame.h"
 #include "ui/FrameProgress.h"
@@ -49,10 +50,22 @@ void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& db
     if (cl.dbName) dbFile = *cl.dbName;
 }
 
-void askSiteVersion(Settings& settings) {
-    SiteConfig site;
-    site.host = settings.sSiteHost;
-    settings.sSiteVersion = checkNewVersion(site, settings.sLXClientID, wxString::FromUTF8(sVersion)).ToStdWstring();
+void askSiteVersion(std::unique_ptr<SiteDesk>& desk, const Settings& settings, SiteDesk::Report report,
+                    std::chrono::milliseconds limit) {
+    SiteCommand command;
+    command.site.host = settings.sSiteHost;
+    command.site.timeout = limit;
+    if (!parseSiteHost(command.site.host)) return;
+    command.kind = SiteCommand::Kind::Version;
+    command.clientId = settings.sLXClientID;
+    command.version = wxString::FromUTF8(sVersion);
+    if (!desk) desk = std::make_unique<SiteDesk>(std::move(report));
+    desk->send(command);
+}
+
+void takeSiteVersion(Settings& settings, MainDialog* dlg, const wxString& siteVersion) {
+    settings.sSiteVersion = siteVersion.ToStdWstring();
+    if (dlg && !dlg->IsBeingDeleted()) dlg->showSiteVersion();
 }
 
 void placeSideWindows(MainDialog& dlg, const WindowPlacement& wp) {
@@ -151,7 +164,9 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
         wxString error;
         if (!flushSettings(*cfg, &error) && bDebug) addToLog(0, ("settings: " + error + "\n").utf8_str());
     }
-    askSiteVersion(app.settings);
+    askSiteVersion(app.siteDesk, app.settings, [&app](SiteReport report) {
+        app.CallAfter([&app, report] { takeSiteVersion(app.settings, app.mainDialog, report.siteVersion); });
+    });
     checkPlacement(app.placement, sw, sh);
 
     if (!stage("Open data base")) return leave();

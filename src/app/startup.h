@@ -2,10 +2,12 @@
 // The program's start-up outside wx's own start: the working directory,
 // the command line, the import mode. main() calls these.
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cmdline.h"
+#include "site/sitedesk.h"
 #include "text/folders.h"
 
 class Implm_welcome;
@@ -25,10 +27,16 @@ void applyCommandLine(const CommandLine& cl, Settings& settings, std::string& db
 int runImportMode(const std::string& file, const CommandLine& cl);
 // The staged start-up behind the splash window.
 void runStartUp(MainApp& app, Implm_welcome& splash);
-// The start-up's question to the site named by SiteHost: its newest version
-// into settings.sSiteVersion (empty when it was not asked). Without a site
-// nothing goes to the network.
-void askSiteVersion(Settings& settings);
+// The start-up's question to the site named by SiteHost, its newest version,
+// sent to the site desk (made here at the first question, reporting through
+// report) and never waited for. Without a site nothing goes to the network
+// and no worker is started. limit: of each phase of each request.
+void askSiteVersion(std::unique_ptr<SiteDesk>& desk, const Settings& settings, SiteDesk::Report report,
+                    std::chrono::milliseconds limit = SiteConfig{}.timeout);
+// The site's answer on the GUI thread: kept in settings.sSiteVersion (the
+// main window built later shows it) and shown on dlg's help button when the
+// window is up.
+void takeSiteVersion(Settings& settings, MainDialog* dlg, const wxString& siteVersion);
 // The comments and pictures windows to the places and sizes of wp.
 void placeSideWindows(MainDialog& dlg, const WindowPlacement& wp);
 // The main window's position and the side windows' places and sizes, as the

@@ -1,7 +1,5 @@
 #include "site/NetDBEngine.h"
 
-#include <wx/utils.h>
-
 #include <map>
 #include <optional>
 #include <utility>
@@ -22,19 +20,17 @@ SiteLimits limitsOf(const SiteConfig& c) {
     SiteLimits l;
     l.wait = c.timeout;
     l.maxBodyBytes = c.maxReplyBytes;
+    l.abandon = c.abandon;
     return l;
 }
 
-void prepare(SiteHttp& http) {
-    http.SetHeader("Content-type", "text/html; charset=utf-8");
-}
-
-// Resolves the host (wxHTTP::Connect only resolves and remembers the address),
-// pausing between attempts.
-bool resolve(SiteHttp& http, const SiteAddress& address, int attempts, std::chrono::milliseconds pause) {
+// Looks the host up, pausing between attempts.
+bool resolve(SiteHttp& http, const SiteAddress& address, int attempts, const SiteConfig& config) {
     for (int i = 0; i < std::max(1, attempts); ++i) {
-        if (i > 0) wxMilliSleep(static_cast<unsigned long>(std::max<int64_t>(0, pause.count())));
-        if (http.Connect(address.host, address.port)) return true;
+        if (i > 0 && !pauseUnlessAbandoned(std::max(config.resolvePause, std::chrono::milliseconds(0)), config.abandon))
+            return false;
+        if (http.resolve(address)) return true;
+        if (abandoned(config.abandon)) return false;
     }
     return false;
 }
@@ -51,24 +47,25 @@ Answer fetch(const SiteConfig& config, const wxString& wirePath) {
     const std::optional<SiteAddress> address = parseSiteHost(config.host);
     if (!address) return a;  // no site: no network, a connection failure
     SiteHttp http(limitsOf(config));
-    prepare(http);
-    if (!resolve(http, *address, config.resolveAttempts, config.resolvePause)) return a;
+    if (!resolve(http, *address, config.resolveAttempts, config)) return a;
     if (!http.get(wirePath)) {
-        a.error = http.GetError();
+        a.error = http.error();
         return a;
     }
     a.ok = true;
     a.error = wxPROTO_NOERR;
     a.body = http.readBody();
-    http.Close();
     return a;
 }
 
-// A script request with both encodings; a failure text carries the path as it
-// was before the "\u" escapes.
-wxString sendToScript(const SiteConfig& config, const wxString& rawPath) {
-    const wxString path = encodeSpaces(rawPath);
-    const Answer a = fetch(config, encodeNonAscii(path));
+wxString scriptPath(const char* script, const wxString& action, const SiteParams& more) {
+    wxString path = wxString(script) + "?action=" + percentEncode(action);
+    for (const auto& [name, value] : more) path += "&" + wxString::FromUTF8(name) + "=" + percentEncode(value);
+    return path;
+}
+
+wxString sendToScript(const SiteConfig& config, const wxString& path) {
+    const Answer a = fetch(config, path);
     if (!a.ok) return siteFailureText(a.error, path);
     return fromUtf8Lenient(a.body);
 }
@@ -82,13 +79,11 @@ SiteProbeResult NetDBEngine::testRequest(wxString host) {
     SiteProbeResult r;
     if (const std::optional<SiteAddress> address = parseSiteHost(host)) {
         SiteHttp http(limitsOf(config_));
-        prepare(http);
-        if (resolve(http, *address, 1, {})) {
+        if (resolve(http, *address, 1, config_)) {
             http.get(kProbePath);
-            r.httpStatus = http.GetResponse();
-            r.location = http.GetHeader("Location");
+            r.httpStatus = http.status();
+            r.location = http.header("Location");
         }
-        http.Close();
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     r.elapsedMs = static_cast<int32_t>(elapsed.count());
@@ -96,18 +91,18 @@ SiteProbeResult NetDBEngine::testRequest(wxString host) {
 }
 
 wxString NetDBEngine::requestToSite(wxString action, wxString fsound, wxString positn) {
-    wxString path = wxString(kItemScript) + "?action=" + action;
-    if (!fsound.empty()) path += "&fsound=" + fsound;
-    if (!positn.empty()) path += "&positn=" + positn;
-    return sendToScript(config_, path);
+    SiteParams more;
+    if (!fsound.empty()) more.emplace_back("fsound", fsound);
+    if (!positn.empty()) more.emplace_back("positn", positn);
+    return sendToScript(config_, scriptPath(kItemScript, action, more));
 }
 
-wxString NetDBEngine::inquireToSite(wxString query) {
-    return sendToScript(config_, wxString(kInfoScript) + "?action=" + query);
+wxString NetDBEngine::inquireToSite(wxString action, const SiteParams& more) {
+    return sendToScript(config_, scriptPath(kInfoScript, action, more));
 }
 
 bool NetDBEngine::getLXVersion(wxString& siteVersion, wxString clientId, wxString version) {
-    const wxString reply = inquireToSite("get_lx_version&clntid=" + clientId + "&clntvr=" + version);
+    const wxString reply = inquireToSite("get_lx_version", {{"clntid", clientId}, {"clntvr", version}});
     siteVersion = wxString::FromUTF8(jsonMemberText(jsonParse(wireUtf8(reply)), "LXVersion"));
     return true;
 }
@@ -167,8 +162,8 @@ wxString checkNewVersion(const SiteConfig& config, const wxString& clientId, con
 
 SiteItemCheck NetDBEngine::checkItem(wxString moduleName, int position) {
     SiteItemCheck c;
-    c.path = encodeSpaces(wxString(kItemScript) + "?action=get_info_of_item&fsound=" + moduleName + "&positn=" +
-                          wxString::Format("%i", position));
+    c.path = scriptPath(kItemScript, "get_info_of_item",
+                        {{"fsound", moduleName}, {"positn", wxString::Format("%i", position)}});
     const Answer a = fetch(config_, c.path);
     c.failed = !a.ok;
     if (a.ok) c.body = fromUtf8Lenient(a.body);

@@ -1,22 +1,31 @@
 #pragma once
 // The program's client of its web site: plain HTTP GETs to two scripts with
-// JSON or text answers. Every call is synchronous (the GUI thread waits, up to
-// the time-outs below) and shows nothing; failures come back as texts and
-// values. With no site configured every call returns at once without touching
-// the network.
+// JSON or text answers. Every call is synchronous and shows nothing; failures
+// come back as texts and values. The program makes its calls on the site desk's
+// worker (site/sitedesk.h), never on the GUI thread: a call may take its limits
+// several times over (look-up, connect, header, body). With no site configured
+// every call returns at once without touching the network.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/string.h>
 
 // Where the site is and how long a call may wait.
 struct SiteConfig {
     wxString host;                                   // SiteHost: "host" or "host:port"; empty = no site
-    std::chrono::milliseconds timeout{10000};        // connecting, the answer header, the body: each at most this
+    std::chrono::milliseconds timeout{10000};        // the look-up, connecting, the answer header, the body: each at most this
     std::chrono::milliseconds resolvePause{5000};    // between attempts to resolve the host name
     int resolveAttempts = 3;                         // for the script requests; the probe tries once
     size_t maxReplyBytes = 1 << 20;                  // a longer body is cut here
+    const std::atomic<bool>* abandon = nullptr;      // once set, the call ends at its next look (a failure)
 };
+
+// Query parameters after "action": names as they are, values percent-encoded.
+using SiteParams = std::vector<std::pair<std::string, wxString>>;
 
 struct SiteProbeResult {
     int32_t elapsedMs = 0;  // from the start of the probe until the connection is closed
@@ -26,7 +35,7 @@ struct SiteProbeResult {
 
 // The comments window's check of a sentence on the site (reduced request).
 struct SiteItemCheck {
-    wxString path;        // the request path with its spaces encoded, as the window shows it
+    wxString path;        // the request path as sent, as the window shows it
     bool failed = true;   // no answer ("Unable to connect!" for the learner)
     wxString body;        // the answer's body as text, not parsed
 };
@@ -39,11 +48,13 @@ public:
     // resolution attempt; the body is not read.
     SiteProbeResult testRequest(wxString host);
     // The item script: "?action=" + action, then "&fsound=" and "&positn="
-    // when their values are not empty. The answer's body, or a failure text
-    // starting "GetError() != wxPROTO_NOERR\n".
+    // when their values are not empty; every value percent-encoded. The
+    // answer's body, or a failure text starting "GetError() != wxPROTO_NOERR\n"
+    // with the path as sent.
     wxString requestToSite(wxString action, wxString fsound, wxString positn);
-    // The information script with "?action=" + query; answer as requestToSite.
-    wxString inquireToSite(wxString query);
+    // The information script with "?action=" + action and the further
+    // parameters; answer as requestToSite.
+    wxString inquireToSite(wxString action, const SiteParams& more = {});
     // siteVersion = the answer's "LXVersion" ("null" when missing or on any
     // failure). Always true.
     bool getLXVersion(wxString& siteVersion, wxString clientId, wxString version);
@@ -58,8 +69,8 @@ public:
     wxString addSentence(wxString ssound, int isndbg, int isndfn, wxString strbef, wxString stract, wxString straft,
                          wxString strtrn, int ipicnm, int ipic_1, int ipic_2, int ipic_3, int ipic_4, int ipic_5,
                          int ilinen);
-    // The comments window's request: item information for a module's sentence,
-    // spaces encoded but other characters sent as they are.
+    // The comments window's request: item information for a module's
+    // sentence, the answer's body not parsed.
     SiteItemCheck checkItem(wxString moduleName, int position);
 
 private:

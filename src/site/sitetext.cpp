@@ -53,23 +53,21 @@ size_t wellFormedLength(std::string_view s, size_t i) {
 
 }  // namespace
 
-wxString encodeSpaces(const wxString& path) {
-    wxString out;
-    out.reserve(path.length());
-    for (const wxUniChar c : path) {
-        if (c == ' ' || c == '\n' || c == '\r') out += "%20";
-        else out += c;
+wxString percentEncode(const wxString& value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : wireUtf8(value)) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+            b == '_' || b == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
     }
-    return out;
-}
-
-wxString encodeNonAscii(const wxString& path) {
-    wxString out;
-    for (const char16_t u : utf16Units(path)) {
-        if (u < 128) out += wxUniChar(static_cast<unsigned>(u));
-        else out += wxString::Format("\\u%04X", static_cast<unsigned>(u));
-    }
-    return out;
+    return wxString::FromAscii(out.data(), out.size());
 }
 
 wxString siteFailureText(int error, const wxString& path) {

@@ -8,11 +8,11 @@
 
 #include <wx/string.h>
 
-// Every space, line feed and carriage return becomes "%20"; nothing else is touched.
-wxString encodeSpaces(const wxString& path);
-// Every UTF-16 code unit of 128 or more becomes "\u" and four upper-case hex
-// digits (a character beyond U+FFFF is written as its surrogate pair).
-wxString encodeNonAscii(const wxString& path);
+// A query value as it travels: its UTF-8 bytes, each one that is not an
+// unreserved character (letters, digits, "-", ".", "_", "~") written as "%"
+// and two upper-case hex digits. So "#" cannot cut the query short, nor "&"
+// and "=" split a value into parameters.
+wxString percentEncode(const wxString& value);
 // "GetError() != wxPROTO_NOERR\n" + code + "\n" + path: a request that failed.
 wxString siteFailureText(int error, const wxString& path);
 

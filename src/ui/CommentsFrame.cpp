@@ -6,7 +6,6 @@
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
 
 #include <charconv>
 
@@ -119,6 +118,7 @@ void CommentsFrame::setInfo(int, const std::string& comment, const std::string& 
     m_text->ShowPosition(0);
     m_editTime = editTime;
     m_moduleId = moduleId;
+    ++m_shownInfo;
 }
 
 void CommentsFrame::toggleShown() {
@@ -153,14 +153,32 @@ void CommentsFrame::btnTrnslCheck(wxCommandEvent&) {
     m_text->AppendText(wxString::Format("\n%s\n%s\n%i\n", fromUtf8Lenient(m_editTime), name, position));
 
     const wxString fsound = name.length() < 4 ? name : name.Left(name.length() - 4);
-    SiteItemCheck check;
-    {
-        wxBusyCursor busy;  // the request holds the window for up to its time-outs
-        check = NetDBEngine(siteConfig()).checkItem(fsound, position);
+    // The answer is appended when it comes; the button waits for it.
+    if (!m_site) {
+        m_site = std::make_unique<SiteDesk>([this](SiteReport report) {
+            CallAfter([this, report] { showItemCheck(report); });
+        });
     }
-    m_text->AppendText(check.path + "\n");
-    m_text->AppendText(check.failed ? wxString("Unable to connect!") : check.body);
+    SiteCommand command;
+    command.kind = SiteCommand::Kind::ItemCheck;
+    command.site = siteConfig();
+    command.moduleName = fsound;
+    command.position = position;
+    m_checkTicket = m_site->send(command);
+    m_checkShown = m_shownInfo;
+    m_check->Disable();
 }
+
+void CommentsFrame::showItemCheck(const SiteReport& report) {
+    if (IsBeingDeleted() || report.ticket != m_checkTicket) return;
+    m_check->Enable();
+    // Another sentence came meanwhile: the answer is not about the text shown.
+    if (m_checkShown != m_shownInfo) return;
+    m_text->AppendText(report.item.path + "\n");
+    m_text->AppendText(report.item.failed ? wxString("Unable to connect!") : report.item.body);
+}
+
+bool CommentsFrame::checking() { return m_site && m_site->busy() > 0; }
 
 void CommentsFrame::onLinkClicked(wxHtmlLinkEvent&) {
     GoToTheSite(siteConfig().host, m_context.browser);

@@ -7,11 +7,13 @@
 // It starts hidden; the main window's "Show/Hide comment" button toggles it,
 // and every sentence put on screen is handed to setInfo.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <wx/frame.h>
 
 #include "site/NetDBEngine.h"
+#include "site/sitedesk.h"
 #include "ui/sitelinks.h"
 
 class DbDeals;
@@ -56,10 +58,13 @@ public:
     const wxString& htmlPage() const { return m_page; }
     const std::string& editTime() const { return m_editTime; }
     const std::string& moduleId() const { return m_moduleId; }
+    // A check asked of the site and not yet answered.
+    bool checking();
 
 private:
     void onClose(wxCloseEvent& event);
     SiteConfig siteConfig() const;  // no site when the context names none
+    void showItemCheck(const SiteReport& report);
 
     CommentsContext m_context;
     wxTextCtrl* m_text = nullptr;
@@ -69,6 +74,10 @@ private:
     wxString m_page;
     std::string m_editTime;
     std::string m_moduleId;
+    std::unique_ptr<SiteDesk> m_site;  // made at the first check
+    unsigned long m_checkTicket = 0;   // the check whose answer is awaited
+    unsigned long m_shownInfo = 0;     // counts setInfo calls
+    unsigned long m_checkShown = 0;    // m_shownInfo when the check was asked
 };
 
 // The HTML view's page for a comment: the comment as text (markup in it is

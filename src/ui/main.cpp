@@ -111,6 +111,10 @@ MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictio
     }
     btnNextSent->Enable(false);
 
+    showSiteVersion();
+}
+
+void MainDialog::showSiteVersion() {
     showNewVersionNotice(*btnGoToSite, wxString(settings.sSiteVersion), wxString::FromUTF8(sVersion));
 }
 

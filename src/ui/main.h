@@ -54,6 +54,10 @@ public:
     // Opens the site's page or the help page: the help button, the About
     // page's links and the comments window's link (tests record it).
     BrowserLauncher browser = defaultBrowser();
+    // The site's answer to the start-up's version query came (it may come
+    // before or after this window is built): the help button shows the
+    // notice when the site's version is newer.
+    void showSiteVersion();
 
     // The Setting page's controls from the settings, and back. Leaving the
     // page with a new puzzle or recording maximum recomputes the stored

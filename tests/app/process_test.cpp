@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 
 #include "common/testutil.h"
 #include "site/standin.h"
+#include "xwindows.h"
 
 extern char** environ;
 
@@ -71,6 +73,7 @@ public:
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
     }
     void signal(int sig) { kill(m_pid, sig); }
+    pid_t pid() const { return m_pid; }
     // After wait(): the signal that ended it, or 0.
     int endingSignal() const { return m_done && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0; }
 
@@ -268,6 +271,9 @@ TEST(Process, WithASiteTheStartUpProbesAndAsksForTheVersion) {
     {
         Lexorin p(home, {"-bname", db}, true, netwatchEnv(log));
         ASSERT_TRUE(waitUntilStarted(p, home, db));
+        // The question runs beside the start-up: its end is waited for here.
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (site.requests().size() < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
         p.signal(SIGTERM);
         EXPECT_EQ(p.wait(), 0);
     }
@@ -290,6 +296,35 @@ TEST(Process, WithASiteTheStartUpProbesAndAsksForTheVersion) {
         }
     }
     EXPECT_EQ(connects, 2);
+}
+
+// The main window comes while the site holds the start-up's first request:
+// the start-up never waits for the network. Once the site answers, the
+// program goes on to ask for the version, which shows that its request was
+// still under way when the window came (a client that had given up would not).
+TEST(Process, TheMainWindowComesWhileTheSiteHoldsTheQuestion) {
+    StandInSite site([](const std::string& request) {
+        if (request.rfind("GET /robots.txt ", 0) == 0) return heldAnswer(httpAnswer("200 OK", ""));
+        return httpAnswer("200 OK", "{\"LXVersion\":\"10.0.9.1\"}");
+    });
+    ScratchDir home;
+    const std::string db = home.file("study.db");
+    std::filesystem::create_directories(home.path() / "config/Lexorin");
+    writeFile(home.file("config/Lexorin/LexorinWx.ini"), "[Common]\nLXClientID=ABCDEFGHIJKLMNOPQRSTUV\nSiteHost=" +
+                                                           site.host().ToStdString() + "\n");
+    Lexorin p(home, {"-bname", db});
+    const auto until = [&p](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!done() && p.running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return processShowsWindow(p.pid(), 600, 500); }));
+    EXPECT_EQ(site.holding(), 1);
+    EXPECT_EQ(site.requests().size(), 1u);
+    site.release();
+    EXPECT_TRUE(until([&] { return site.requests().size() == 2; }));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
 }
 
 // The comments and pictures windows, and the main window, keep the places

@@ -1,18 +1,23 @@
-// The start-up's question to the site and what the learner sees of it: with a
-// stand-in site reporting a newer version, the help button carries the notice
-// and opens the site's page; the requests are those the site expects, byte
-// for byte. Without a site, no request and the help page beside the program.
+// The start-up's question to the site and what the learner sees of it: the
+// question goes to the site desk and the main window never waits for it; the
+// help button carries the notice once a newer version is reported, whether
+// the answer comes before the window is built or after, and opens the site's
+// page. The requests are those the site expects, byte for byte. Without a
+// site, no request and the help page beside the program.
 #include <wx/bmpbuttn.h>
 #include <wx/filename.h>
 #include <wx/tooltip.h>
 #include <wx/version.h>
 
 #include "app/startup.h"
+#include "ui/CommentsFrame.h"
 #include "site/standin.h"
 #include "ui/learning_support.h"
 #include "ui/resources.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 bool sameImage(const wxBitmap& a, const wxBitmap& b) {
     if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return false;
@@ -22,11 +27,27 @@ bool sameImage(const wxBitmap& a, const wxBitmap& b) {
 
 wxString toolTip(wxWindow* w) { return w->GetToolTip() ? w->GetToolTip()->GetTip() : wxString(); }
 
-StandInSite::Responder siteWithVersion(const std::string& version) {
-    return [version](const std::string& request) {
-        if (request.rfind("GET /robots.txt ", 0) == 0) return httpAnswer("200 OK", "User-agent: *\nDisallow:\n");
-        return httpAnswer("200 OK", "{\"LXVersion\":\"" + version + "\"}", "Content-Type: application/json\r\n");
+StandInAnswer versionAnswer(const std::string& version) {
+    return httpAnswer("200 OK", "{\"LXVersion\":\"" + version + "\"}", "Content-Type: application/json\r\n");
+}
+
+StandInSite::Responder siteWithVersion(const std::string& version, bool holdTheProbe = false) {
+    return [version, holdTheProbe](const std::string& request) {
+        if (request.rfind("GET /robots.txt ", 0) == 0) {
+            const StandInAnswer ok = httpAnswer("200 OK", "User-agent: *\nDisallow:\n");
+            return holdTheProbe ? heldAnswer(ok) : ok;
+        }
+        return versionAnswer(version);
     };
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > 60000) return false;
+        pump(10);
+    }
+    return true;
 }
 
 class SiteStartTest : public LearnTest {
@@ -37,26 +58,52 @@ protected:
         const int m = db->addModule("Lesson.mp3");
         db->addSentence(m, "", "one two", "");
     }
+    void TearDown() override {
+        desk.reset();
+        LearnTest::TearDown();
+    }
+    // As the start-up asks: the answer is posted to the GUI thread and handed
+    // to the window when there is one. limit: of each phase of each request.
+    void ask(const wxString& host, std::chrono::milliseconds limit = 1h) {
+        settings.sSiteHost = host.ToStdWstring();
+        askSiteVersion(desk, settings, [this](SiteReport r) {
+            wxTheApp->CallAfter([this, r] {
+                ++answers;
+                takeSiteVersion(settings, win, r.siteVersion);
+            });
+        }, limit);
+    }
     void open() {
         openLearn();
+        win->createSideWindows();
         win->browser = [this](const wxString& url) {
             opened.push_back(url);
             return true;
         };
     }
+    bool showsNotice() {
+        return sameImage(win->btnGoToSite->GetBitmapLabel(), lxBitmap("Bmps/Record2.png")) &&
+               toolTip(win->btnGoToSite) == "There is new version of 'Lexorin'.\nClick to go to the site.";
+    }
+    bool showsHelp() {
+        return sameImage(win->btnGoToSite->GetBitmapLabel(), lxBitmap("Bmps/faq01.png")) &&
+               toolTip(win->btnGoToSite) == "Get online help";
+    }
     std::string request(int port, const std::string& path) const {
         return "GET " + path + " HTTP/1.0\r\nContent-type: text/html; charset=utf-8\r\nHost: 127.0.0.1:" +
                std::to_string(port) + "\r\nUser-Agent: " + wxString(wxVERSION_STRING).ToStdString() + "\r\n\r\n";
     }
+    std::unique_ptr<SiteDesk> desk;
+    int answers = 0;
     std::vector<wxString> opened;
 };
 
 }  // namespace
 
-TEST_F(SiteStartTest, ANewerVersionOnTheSiteShowsTheNoticeAndTheButtonOpensTheSite) {
+TEST_F(SiteStartTest, AnAnswerBeforeTheWindowShowsTheNoticeAndTheButtonOpensTheSite) {
     StandInSite site(siteWithVersion("10.0.9.1"));
-    settings.sSiteHost = site.host().ToStdWstring();
-    askSiteVersion(settings);
+    ask(site.host());
+    ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
     EXPECT_EQ(settings.sSiteVersion, L"10.0.9.1");
     const std::vector<std::string> want = {
         request(site.port(), "/robots.txt"),
@@ -66,12 +113,58 @@ TEST_F(SiteStartTest, ANewerVersionOnTheSiteShowsTheNoticeAndTheButtonOpensTheSi
     EXPECT_EQ(site.requests(), want);
 
     open();
-    EXPECT_TRUE(sameImage(win->btnGoToSite->GetBitmapLabel(), lxBitmap("Bmps/Record2.png")));
-    EXPECT_EQ(toolTip(win->btnGoToSite), "There is new version of 'Lexorin'.\nClick to go to the site.");
+    EXPECT_TRUE(showsNotice());
     clickButton(win->btnGoToSite);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], site.host().Prepend("http://") + "/v_10_00_00_57.php");
     EXPECT_EQ(site.requests().size(), 2u) << "the page is the browser's business";
+}
+
+TEST_F(SiteStartTest, AnAnswerAfterTheWindowIsUpShowsTheNoticeThen) {
+    StandInSite site(siteWithVersion("10.0.9.1", true));
+    ask(site.host());
+    ASSERT_TRUE(waitUntil([&] { return site.holding() == 1; }));
+    open();
+    EXPECT_TRUE(win->IsShown());
+    EXPECT_EQ(desk->busy(), 1u) << "the window came while the site had not answered";
+    EXPECT_TRUE(showsHelp());
+    site.release();
+    EXPECT_TRUE(waitUntil([&] { return showsNotice(); }));
+    EXPECT_EQ(settings.sSiteVersion, L"10.0.9.1");
+}
+
+// A site that never answers, one whose connection never completes and one
+// that answers a header line at a time: the window is up and usable while the
+// question is under way, and its end does not wait for the site either.
+TEST_F(SiteStartTest, TheWindowNeverWaitsForTheSite) {
+    StandInSite silent(heldAnswer(httpAnswer("200 OK", "")));
+    StandInSite slow(trickleAnswer("HTTP/1.0 200 OK\r\n", "X-More: yes\r\n", 100ms));
+    StalledPort stalled;
+    const int stalledBefore = stalled.connecting();
+    const struct {
+        const char* what;
+        wxString host;
+        std::function<bool()> underWay;
+    } cases[] = {
+        {"accepts and never answers", silent.host(), [&] { return silent.holding() == 1; }},
+        {"answers slowly", slow.host(), [&] { return slow.requests().size() == 1; }},
+        {"never completes the connection", stalled.host(), [&] { return stalled.connecting() > stalledBefore; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ask(c.host);
+        ASSERT_TRUE(waitUntil(c.underWay));
+        open();
+        EXPECT_TRUE(win->IsShownOnScreen());
+        clickButton(win->btnShowCmnt);  // the window answers the learner meanwhile
+        EXPECT_TRUE(waitUntil([&] { return win->cmntDialog && win->cmntDialog->IsShown(); }));
+        EXPECT_EQ(desk->busy(), 1u);
+        EXPECT_TRUE(showsHelp());
+        closeWindow();
+        desk.reset();  // the program's end: the question is abandoned
+        EXPECT_EQ(answers, 0);
+        dbDeals.openDB(db->file());
+    }
 }
 
 TEST_F(SiteStartTest, NoNoticeWhenTheSiteHasNoNewerVersionOrIsNotThere) {
@@ -89,25 +182,27 @@ TEST_F(SiteStartTest, NoNoticeWhenTheSiteHasNoNewerVersionOrIsNotThere) {
         {"10.0.8.10 sorts before 10.0.8.7", [&] { return older.host(); }, L"10.0.8.10"},
         {"a probe answered 301: no question", [&] { return moved.host(); }, L""},
         {"nobody listening", [&] { return refusing.host(); }, L""},
-        {"no site", [] { return wxString(); }, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.sSiteHost = c.host().ToStdWstring();
-        settings.sSiteVersion.clear();
-        askSiteVersion(settings);
-        EXPECT_EQ(settings.sSiteVersion, c.siteVersion);
+        settings.sSiteVersion = L"untouched";
+        answers = 0;
         open();
-        EXPECT_TRUE(sameImage(win->btnGoToSite->GetBitmapLabel(), lxBitmap("Bmps/faq01.png")));
-        EXPECT_EQ(toolTip(win->btnGoToSite), "Get online help");
+        ask(c.host());
+        ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
+        EXPECT_EQ(settings.sSiteVersion, c.siteVersion);
+        EXPECT_TRUE(showsHelp());
         closeWindow();
         dbDeals.openDB(db->file());
     }
     EXPECT_EQ(moved.requests().size(), 1u) << "only the probe";
 }
 
-TEST_F(SiteStartTest, WithoutASiteTheHelpButtonOpensTheShippedHelpPage) {
-    askSiteVersion(settings);
+TEST_F(SiteStartTest, WithoutASiteNothingIsAskedAndTheHelpButtonOpensTheShippedHelpPage) {
+    for (const char* host : {"", "  ", "127.0.0.1:0"}) {
+        ask(host);
+        EXPECT_FALSE(desk) << "no worker for no site: " << host;
+    }
     EXPECT_TRUE(settings.sSiteVersion.empty());
     open();
     clickButton(win->btnGoToSite);

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <sstream>
 
 #include "site/NetDBEngine.h"
 #include "site/sitejson.h"
@@ -43,6 +45,8 @@ const std::string kFailure = "GetError() != wxPROTO_NOERR\n";
 
 }  // namespace
 
+// Every query value travels percent-encoded as UTF-8: only letters, digits
+// and "-._~" stay as they are.
 TEST(SiteRequests, PathsAndHeadersByteForByte) {
     const struct {
         const char* what;
@@ -51,31 +55,40 @@ TEST(SiteRequests, PathsAndHeadersByteForByte) {
     } cases[] = {
         {"version query", [](NetDBEngine& e, const wxString&) { wxString v; e.getLXVersion(v, "ABC", "10.0.8.7"); },
          "/get_lx_info/get_lx_info.php?action=get_lx_version&clntid=ABC&clntvr=10.0.8.7"},
+        {"client id and version with signs",
+         [](NetDBEngine& e, const wxString&) { wxString v; e.getLXVersion(v, "A&B=C", "10 #8"); },
+         "/get_lx_info/get_lx_info.php?action=get_lx_version&clntid=A%26B%3DC&clntvr=10%20%238"},
+        {"unreserved characters stay", [](NetDBEngine& e, const wxString&) { e.inquireToSite("Az09-._~"); },
+         "/get_lx_info/get_lx_info.php?action=Az09-._~"},
         {"space", [](NetDBEngine& e, const wxString&) { e.inquireToSite("a b"); },
          "/get_lx_info/get_lx_info.php?action=a%20b"},
         {"line breaks", [](NetDBEngine& e, const wxString&) { e.inquireToSite("a\r\nb\nc\rd"); },
-         "/get_lx_info/get_lx_info.php?action=a%20%20b%20c%20d"},
-        {"non-ASCII and the signs that travel as they are",
-         [](NetDBEngine& e, const wxString&) { e.inquireToSite(wxString::FromUTF8("\xC3\xA4&b=1?#+\"{}%")); },
-         "/get_lx_info/get_lx_info.php?action=\\u00E4&b=1?#+\"{}%"},
+         "/get_lx_info/get_lx_info.php?action=a%0D%0Ab%0Ac%0Dd"},
+        {"signs that would cut or split the query",
+         [](NetDBEngine& e, const wxString&) { e.inquireToSite("&b=1?#+\"{}%/"); },
+         "/get_lx_info/get_lx_info.php?action=%26b%3D1%3F%23%2B%22%7B%7D%25%2F"},
+        {"non-ASCII as UTF-8 bytes", [](NetDBEngine& e, const wxString&) { e.inquireToSite(wxString::FromUTF8("\xC3\xA4")); },
+         "/get_lx_info/get_lx_info.php?action=%C3%A4"},
         {"beyond U+FFFF",
          [](NetDBEngine& e, const wxString&) { e.inquireToSite(wxString::FromUTF8("\xF0\x9F\x98\x80")); },
-         "/get_lx_info/get_lx_info.php?action=\\uD83D\\uDE00"},
+         "/get_lx_info/get_lx_info.php?action=%F0%9F%98%80"},
+        {"more parameters", [](NetDBEngine& e, const wxString&) { e.inquireToSite("x", {{"a", "1 2"}, {"b", ""}}); },
+         "/get_lx_info/get_lx_info.php?action=x&a=1%202&b="},
         {"two empty values", [](NetDBEngine& e, const wxString&) { e.requestToSite("x", "", ""); },
          "/lxtransl/for_program.php?action=x"},
         {"empty fsound", [](NetDBEngine& e, const wxString&) { e.requestToSite("x", "", "7"); },
          "/lxtransl/for_program.php?action=x&positn=7"},
         {"Cyrillic fsound", [](NetDBEngine& e, const wxString&) { e.requestToSite("x", wxString::FromUTF8("урок"), ""); },
-         "/lxtransl/for_program.php?action=x&fsound=\\u0443\\u0440\\u043E\\u043A"},
+         "/lxtransl/for_program.php?action=x&fsound=%D1%83%D1%80%D0%BE%D0%BA"},
         {"item information",
          [](NetDBEngine& e, const wxString&) { wxString a, b, c; e.getInfoOfItem("lesson 1", 3, a, b, c); },
          "/lxtransl/for_program.php?action=get_info_of_item&fsound=lesson%201&positn=3"},
         {"negative position",
          [](NetDBEngine& e, const wxString&) { wxString a, b, c; e.getInfoOfItem("m", -1, a, b, c); },
          "/lxtransl/for_program.php?action=get_info_of_item&fsound=m&positn=-1"},
-        {"comments window check: only spaces encoded",
-         [](NetDBEngine& e, const wxString&) { e.checkItem(wxString::FromUTF8("урок 1"), 3); },
-         "/lxtransl/for_program.php?action=get_info_of_item&fsound=урок%201&positn=3"},
+        {"comments window check",
+         [](NetDBEngine& e, const wxString&) { e.checkItem(wxString::FromUTF8("урок 1&2"), 3); },
+         "/lxtransl/for_program.php?action=get_info_of_item&fsound=%D1%83%D1%80%D0%BE%D0%BA%201%262&positn=3"},
         {"probe", [](NetDBEngine& e, const wxString& host) { e.testRequest(host); }, "/robots.txt"},
     };
     for (const auto& c : cases) {
@@ -98,27 +111,64 @@ TEST(SiteRequests, SameBytesAsWxHttpItself) {
         ASSERT_TRUE(http.Connect("127.0.0.1", static_cast<unsigned short>(site.port())));
         delete http.GetInputStream(path);
     }
-    NetDBEngine(fastConfig(site.host())).inquireToSite("get_lx_version&clntid=A B&clntvr=10.0.8.7");
+    NetDBEngine(fastConfig(site.host())).inquireToSite("get_lx_version", {{"clntid", "A B"}, {"clntvr", "10.0.8.7"}});
     const auto requests = site.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1], requests[0]);
 }
 
-TEST(SiteRequests, UploadTravelsAsStyledJsonWithBothEncodings) {
+namespace {
+
+// name -> value of a request's query, each value percent-decoded; a query
+// that holds anything but unreserved characters, "%XX", "&" and "=" (or a
+// name twice) fails the test.
+std::map<std::string, std::string> queryOf(const std::string& request) {
+    std::map<std::string, std::string> values;
+    const size_t start = request.find('?'), end = request.find(" HTTP/1.0\r\n");
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    if (start == std::string::npos || end == std::string::npos) return values;
+    const std::string query = request.substr(start + 1, end - start - 1);
+    EXPECT_EQ(query.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~%&="),
+              std::string::npos)
+        << query;
+    std::istringstream parts(query);
+    for (std::string part; std::getline(parts, part, '&');) {
+        const size_t eq = part.find('=');
+        const std::string name = part.substr(0, eq);
+        std::string value;
+        for (size_t i = eq + 1; eq != std::string::npos && i < part.size(); ++i) {
+            if (part[i] == '%' && i + 2 < part.size()) {
+                value += static_cast<char>(std::stoi(part.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                value += part[i];
+            }
+        }
+        EXPECT_TRUE(values.emplace(name, value).second) << "twice: " << name;
+    }
+    return values;
+}
+
+}  // namespace
+
+// The upload's JSON is one query value: the site reads back exactly the text
+// that was sent, whatever signs the sentence holds.
+TEST(SiteRequests, UploadReachesTheSiteWhole) {
     StandInSite site(httpAnswer("200 OK", "{}"));
+    const std::string stract = "Tom & Jerry #1: 50% + 50% = 100%? \"Yes\"";
     NetDBEngine(fastConfig(site.host()))
-        .addSentence("Everyday", 1200, 5400, "Hi.", "How are you?", "Fine.", wxString::FromUTF8("Как дела?"), 1, 2, 0,
-                     0, 0, 0, 7);
-    const std::string json =
-        "{%20%20%20%20\"ilinen\":%20\"7\",%20%20%20%20\"ipic_1\":%20\"2\",%20%20%20%20\"ipic_2\":%20\"0\","
-        "%20%20%20%20\"ipic_3\":%20\"0\",%20%20%20%20\"ipic_4\":%20\"0\",%20%20%20%20\"ipic_5\":%20\"0\","
-        "%20%20%20%20\"ipicnm\":%20\"1\",%20%20%20%20\"isndbg\":%20\"1200\",%20%20%20%20\"isndfn\":%20\"5400\","
-        "%20%20%20%20\"ssound\":%20\"Everyday\",%20%20%20%20\"stract\":%20\"How%20are%20you?\","
-        "%20%20%20%20\"straft\":%20\"Fine.\",%20%20%20%20\"strbef\":%20\"Hi.\","
-        "%20%20%20%20\"strtrn\":%20\"\\u041A\\u0430\\u043A%20\\u0434\\u0435\\u043B\\u0430?\"%20}";
+        .addSentence("Everyday", 1200, 5400, "Hi.\r\nThere.", wxString::FromUTF8(stract), "Fine.",
+                     wxString::FromUTF8("Как дела?"), 1, 2, 0, 0, 0, 0, 7);
+    const SiteJson sent = {{"ssound", "Everyday"}, {"isndbg", "1200"},    {"isndfn", "5400"}, {"strbef", "Hi.\r\nThere."},
+                           {"stract", stract},     {"straft", "Fine."},   {"strtrn", "Как дела?"}, {"ipicnm", "1"},
+                           {"ipic_1", "2"},        {"ipic_2", "0"},       {"ipic_3", "0"},    {"ipic_4", "0"},
+                           {"ipic_5", "0"},        {"ilinen", "7"}};
     const auto requests = site.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], wxRequest("/lxtransl/for_program.php?action=add_new_sentence&fsound=" + json, site.port()));
+    EXPECT_EQ(requests[0].rfind("GET /lxtransl/for_program.php?action=add_new_sentence&fsound=", 0), 0u) << requests[0];
+    const std::map<std::string, std::string> want = {{"action", "add_new_sentence"}, {"fsound", sent.dump(3)}};
+    EXPECT_EQ(queryOf(requests[0]), want);
 }
 
 TEST(SiteReplies, VersionQueryReadsLXVersionOrNull) {
@@ -156,7 +206,8 @@ TEST(SiteReplies, VersionQueryReadsLXVersionOrNull) {
 
 TEST(SiteReplies, FailuresGiveTheFailureTextWithinTheirBounds) {
     RefusingPort refusing;
-    const std::string path = "/lxtransl/for_program.php?action=a%20b&fsound=ä";  // before the \u step
+    StalledPort stalled;
+    const std::string path = "/lxtransl/for_program.php?action=a%20b&fsound=%C3%A4";  // as it was sent
     const struct {
         const char* what;
         StandInAnswer answer;
@@ -169,6 +220,7 @@ TEST(SiteReplies, FailuresGiveTheFailureTextWithinTheirBounds) {
         {"no site", rawAnswer(""), "", 3, 100},
         {"SiteHost that names no port", rawAnswer(""), "127.0.0.1:http", 3, 100},
         {"connection refused", rawAnswer(""), "refusing", 3, 300},
+        {"connection that never completes", rawAnswer(""), "stalled", 3, 3000},
         {"host that does not resolve: three attempts, two pauses", rawAnswer(""), kUnresolvable, 3, 1500},
         {"no answer in time", rawAnswer("HTTP/1.0 200 OK\r\n\r\n{}", 3s), nullptr, 1, 1200},
         {"closed without an answer", rawAnswer(""), nullptr, 1, 300},
@@ -180,7 +232,9 @@ TEST(SiteReplies, FailuresGiveTheFailureTextWithinTheirBounds) {
     for (const auto& c : cases) {
         StandInSite site(c.answer);
         wxString host = site.host();
-        if (c.host) host = std::string(c.host) == "refusing" ? refusing.host() : wxString(c.host);
+        if (c.host) host = std::string(c.host) == "refusing" ? refusing.host()
+                           : std::string(c.host) == "stalled" ? stalled.host()
+                                                               : wxString(c.host);
         const auto start = Clock::now();
         const wxString reply =
             NetDBEngine(fastConfig(host)).requestToSite("a b", wxString::FromUTF8("ä"), "");
@@ -200,8 +254,10 @@ TEST(SiteReplies, BodiesAreBoundedInSizeAndTime) {
         StandInAnswer answer;
         std::string body;  // the reply text, as UTF-8
         long maxMs;
+        std::chrono::milliseconds limit = 400ms;
     } cases[] = {
-        {"more than 1 MiB: the first MiB", httpAnswer("200 OK", big), big.substr(0, 1 << 20), 2000},
+        // Its limit does not cut it short on a loaded machine: the size is the point.
+        {"more than 1 MiB: the first MiB", httpAnswer("200 OK", big), big.substr(0, 1 << 20), 25000, 10s},
         {"a body that trickles forever: what came in time", trickleAnswer("HTTP/1.0 200 OK\r\n\r\n{", "a", 10ms), "",
          1200},
         {"bytes that are not UTF-8", httpAnswer("200 OK", "ok\xFF"), "ok\xEF\xBF\xBD", 300},
@@ -210,7 +266,9 @@ TEST(SiteReplies, BodiesAreBoundedInSizeAndTime) {
     for (const auto& c : cases) {
         StandInSite site(c.answer);
         const auto start = Clock::now();
-        const wxString reply = NetDBEngine(fastConfig(site.host())).inquireToSite("x");
+        SiteConfig config = fastConfig(site.host());
+        config.timeout = c.limit;
+        const wxString reply = NetDBEngine(config).inquireToSite("x");
         const long ms = msSince(start);
         EXPECT_LE(ms, c.maxMs) << c.what;
         const wxScopedCharBuffer utf8 = reply.utf8_str();
@@ -228,6 +286,7 @@ TEST(SiteReplies, BodiesAreBoundedInSizeAndTime) {
 
 TEST(SiteProbe, StatusAndLocation) {
     RefusingPort refusing;
+    StalledPort stalled;
     const struct {
         const char* what;
         StandInAnswer answer;
@@ -245,13 +304,16 @@ TEST(SiteProbe, StatusAndLocation) {
         {"404", httpAnswer("404 Not Found", "", "Location: /not-for-a-failure\r\n"), nullptr, 404, "", 300},
         {"no site", rawAnswer(""), "", 0, "", 100},
         {"connection refused", rawAnswer(""), "refusing", 0, "", 300},
+        {"connection that never completes", rawAnswer(""), "stalled", 0, "", 3000},
         {"host that does not resolve: one attempt, no pause", rawAnswer(""), kUnresolvable, 0, "", 200},
         {"no answer in time", rawAnswer("HTTP/1.0 200 OK\r\n\r\n", 3s), nullptr, 0, "", 1200},
     };
     for (const auto& c : cases) {
         StandInSite site(c.answer);
         wxString host = site.host();
-        if (c.host) host = std::string(c.host) == "refusing" ? refusing.host() : wxString(c.host);
+        if (c.host) host = std::string(c.host) == "refusing" ? refusing.host()
+                           : std::string(c.host) == "stalled" ? stalled.host()
+                                                               : wxString(c.host);
         const auto start = Clock::now();
         const SiteProbeResult r = NetDBEngine(fastConfig(host)).testRequest(host);
         const long ms = msSince(start);
@@ -365,7 +427,7 @@ TEST(SiteUpload, EchoReport) {
     }
     StandInSite refusing(httpAnswer("200 OK", "ERROR: bad record"));
     EXPECT_EQ(upload(refusing.host()), wxString::FromUTF8(("ERROR: bad record\n" + sentStyled).c_str()));
-    EXPECT_TRUE(upload("").StartsWith(kFailure + "3\n/lxtransl/for_program.php?action=add_new_sentence&fsound={%20"));
+    EXPECT_TRUE(upload("").StartsWith(kFailure + "3\n/lxtransl/for_program.php?action=add_new_sentence&fsound=%7B%0A%20"));
 }
 
 TEST(SiteStartUp, VersionIsAskedOnlyAfterAProbeAnswered200) {

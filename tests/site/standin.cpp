@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -48,12 +51,18 @@ StandInAnswer trickleAnswer(const std::string& bytes, const std::string& piece, 
     return a;
 }
 
+StandInAnswer heldAnswer(StandInAnswer answer) {
+    answer.held = true;
+    return answer;
+}
+
 StandInSite::StandInSite(StandInAnswer answer)
     : StandInSite([answer](const std::string&) { return answer; }) {}
 
 StandInSite::StandInSite(Responder responder) : responder_(std::move(responder)) {
     listenFd_ = boundSocket(port_);
-    if (::listen(listenFd_, 8) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("listen");
+    if (::listen(listenFd_, 8) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0 || ::pipe2(releasePipe_, O_CLOEXEC) != 0)
+        throw std::runtime_error("listen");
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -64,6 +73,13 @@ StandInSite::~StandInSite() {
     ::close(listenFd_);
     ::close(stopPipe_[0]);
     ::close(stopPipe_[1]);
+    ::close(releasePipe_[0]);
+    ::close(releasePipe_[1]);
+}
+
+void StandInSite::release() {
+    const char c = 0;
+    (void)!::write(releasePipe_[1], &c, 1);
 }
 
 std::vector<std::string> StandInSite::requests() const {
@@ -107,6 +123,15 @@ void StandInSite::handle(int fd) {
         requests_.push_back(request);
     }
     const StandInAnswer answer = responder_(request);
+    if (answer.held) {
+        // The release byte stays in the pipe: every later answer goes at once.
+        ++holding_;
+        pollfd p[2] = {{releasePipe_[0], POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        while (::poll(p, 2, -1) < 0) {
+        }
+        --holding_;
+        if (p[1].revents) return;
+    }
     if (answer.delay.count() > 0 && !pause(answer.delay)) return;
     if (!sendAll(fd, answer.bytes)) return;
     if (answer.trickle.empty()) return;
@@ -136,3 +161,41 @@ bool StandInSite::sendAll(int fd, const std::string& bytes) {
 RefusingPort::RefusingPort() { fd_ = boundSocket(port_); }
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
+
+StalledPort::StalledPort() {
+    fd_ = boundSocket(port_);
+    // Backlog 0: one connection waiting to be accepted fills the queue, and
+    // Linux then drops the SYNs of the next ones.
+    if (::listen(fd_, 0) != 0) throw std::runtime_error("listen");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    for (int i = 0; i < 2; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (c < 0) throw std::runtime_error("socket");
+        (void)::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers_.push_back(c);
+    }
+}
+
+StalledPort::~StalledPort() {
+    for (const int c : fillers_) ::close(c);
+    ::close(fd_);
+}
+
+int StalledPort::connecting() const {
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);
+    char want[16];
+    snprintf(want, sizeof want, "0100007F:%04X", port_);
+    int n = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (remote == want && state == "02") ++n;  // SYN_SENT
+    }
+    return n;
+}

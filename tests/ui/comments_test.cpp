@@ -266,18 +266,23 @@ TEST_F(CommentsWindow, SetInfoShowsTheCommentAsTextInBothViews) {
 }
 
 // The check of sentence 6 of "lesson 1.mp3" (position 3): the lines it
-// appends, the exact request, and the answer or the failure.
+// appends at once, the exact request, and, when the site has answered (the
+// button waits meanwhile), the answer or the failure.
 TEST_F(CommentsWindow, CheckAsksTheSiteAndAppendsWhatItLearns) {
     const std::string body = "{\"sentenceR\":\"Перевод\"}";
-    StandInSite standIn(httpAnswer("200 OK", body));
+    StandInSite standIn(heldAnswer(httpAnswer("200 OK", body)));
     site.host = standIn.host();
-    site.timeout = 2s;
     frame->setInfo(0, "Мой комментарий", kOldEdit, "2");
     check();
 
+    const wxString asked = utf8("Мой комментарий\n" + std::string(kOldEdit) + "\nlesson 1.mp3\n3\n");
     const wxString path = "/lxtransl/for_program.php?action=get_info_of_item&fsound=lesson%201&positn=3";
-    EXPECT_EQ(frame->textView()->GetValue(),
-              utf8("Мой комментарий\n" + std::string(kOldEdit) + "\nlesson 1.mp3\n3\n") + path + "\n" + utf8(body));
+    ASSERT_TRUE(waitFor([&] { return standIn.holding() == 1; }, 60000));
+    EXPECT_EQ(frame->textView()->GetValue(), asked) << "the window does not wait for the site";
+    EXPECT_FALSE(frame->checkButton()->IsEnabled());
+    standIn.release();
+    ASSERT_TRUE(waitFor([&] { return !frame->checking() && frame->checkButton()->IsEnabled(); }, 60000));
+    EXPECT_EQ(frame->textView()->GetValue(), asked + path + "\n" + utf8(body));
     ASSERT_EQ(standIn.requests().size(), 1u);
     EXPECT_EQ(standIn.requests()[0].rfind("GET " + path.ToStdString() + " HTTP/1.0\r\n", 0), 0u)
         << standIn.requests()[0];
@@ -286,8 +291,24 @@ TEST_F(CommentsWindow, CheckAsksTheSiteAndAppendsWhatItLearns) {
     site.host = refusing.host();
     frame->setInfo(0, "", kOldEdit, "2");
     check();
+    ASSERT_TRUE(waitFor([&] { return frame->checkButton()->IsEnabled(); }, 60000));
     EXPECT_EQ(frame->textView()->GetValue(),
               "\n" + wxString(kOldEdit) + "\nlesson 1.mp3\n3\n" + path + "\nUnable to connect!");
+}
+
+// An answer that comes after the learner moved on to another sentence is not
+// written into that sentence's comment (which a save would store).
+TEST_F(CommentsWindow, ALateAnswerStaysOutOfTheNextSentencesComment) {
+    StandInSite standIn(heldAnswer(httpAnswer("200 OK", "about sentence 6")));
+    site.host = standIn.host();
+    frame->setInfo(0, "six", kOldEdit, "2");
+    check();
+    ASSERT_TRUE(waitFor([&] { return standIn.holding() == 1; }, 60000));
+    frame->setInfo(0, "seven", kOldEdit, "2");
+    standIn.release();
+    ASSERT_TRUE(waitFor([&] { return !frame->checking() && frame->checkButton()->IsEnabled(); }, 60000));
+    pump(50);
+    EXPECT_EQ(frame->textView()->GetValue(), "seven");
 }
 
 TEST_F(CommentsWindow, LinkOpensTheSitePageWhateverItsTarget) {
