@@ -35,6 +35,9 @@
 #include <string>
 #include <vector>
 
+#include "db/bytes.h"
+#include "db/imsfile.h"
+#include "db/posfile.h"
 #include "maker/makemodule.h"
 
 namespace fs = std::filesystem;
@@ -42,8 +45,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDecoderDelay = 576 + 529;  // samples before input sample 0 in the decoded MP3
-constexpr int kPosRate = 11025;           // unit of the .pos positions
-constexpr int kMaxSentences = 500;        // the .pos record area
 constexpr size_t kMaxPictureBytes = 131072;
 
 struct Options {
@@ -177,30 +178,6 @@ std::vector<std::string> lines(const std::string& text) {
     return v;
 }
 
-void put16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-void set32(std::string& s, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-}
-void set16(std::string& s, size_t at, int16_t v) {
-    s[at] = static_cast<char>(static_cast<uint16_t>(v) & 0xFF);
-    s[at + 1] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
-}
-uint32_t get32(const std::string& s, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t get16(const std::string& s, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 // The samples of a mono 16-bit WAV file at the expected rate.
 std::vector<int16_t> readMonoWav(const std::string& path, int rate) {
     const std::string b = readAll(path);
@@ -208,16 +185,16 @@ std::vector<int16_t> readMonoWav(const std::string& path, int rate) {
     bool fmtOk = false;
     for (size_t at = 12; at + 8 <= b.size();) {
         const std::string id = b.substr(at, 4);
-        const uint32_t len = get32(b, at + 4);
+        const uint32_t len = le::read32(b.data() + at + 4);
         const size_t body = at + 8;
         if (id == "fmt ") {
-            fmtOk = get16(b, body) == 1 && get16(b, body + 2) == 1 && static_cast<int>(get32(b, body + 4)) == rate &&
-                    get16(b, body + 14) == 16;
+            fmtOk = le::read16(b.data() + body) == 1 && le::read16(b.data() + body + 2) == 1 &&
+                    static_cast<int>(le::read32(b.data() + body + 4)) == rate && le::read16(b.data() + body + 14) == 16;
         } else if (id == "data") {
             if (!fmtOk) die(path + ": not mono 16-bit PCM at " + std::to_string(rate) + " Hz");
             const size_t n = std::min<size_t>(len, b.size() - body) / 2;
             std::vector<int16_t> v(n);
-            for (size_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>(get16(b, body + 2 * i));
+            for (size_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>(le::read16(b.data() + body + 2 * i));
             return v;
         }
         at = body + len + (len & 1);
@@ -228,18 +205,18 @@ std::vector<int16_t> readMonoWav(const std::string& path, int rate) {
 std::string wavImage(const std::vector<int16_t>& samples, int rate) {
     std::string s = "RIFF";
     const auto bytes = static_cast<uint32_t>(samples.size() * 2);
-    put32(s, 36 + bytes);
+    le::append32(s, 36 + bytes);
     s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, 1);
-    put16(s, 1);
-    put32(s, static_cast<uint32_t>(rate));
-    put32(s, static_cast<uint32_t>(rate * 2));
-    put16(s, 2);
-    put16(s, 16);
+    le::append32(s, 16);
+    le::append16(s, 1);
+    le::append16(s, 1);
+    le::append32(s, static_cast<uint32_t>(rate));
+    le::append32(s, static_cast<uint32_t>(rate * 2));
+    le::append16(s, 2);
+    le::append16(s, 16);
     s += "data";
-    put32(s, bytes);
-    for (int16_t v : samples) put16(s, static_cast<uint16_t>(v));
+    le::append32(s, bytes);
+    for (int16_t v : samples) le::append16(s, static_cast<uint16_t>(v));
     return s;
 }
 
@@ -293,7 +270,7 @@ std::vector<Sentence> readSource(const Options& o) {
         for (size_t i = 0; i < v.size(); ++i) v[i].translation = i < t.size() ? trim(t[i]) : "";
     }
     if (v.empty()) die("no sentences in " + o.source);
-    if (v.size() > kMaxSentences) die("a module holds at most 500 sentences");
+    if (v.size() > kPosMaxRecords) die("a module holds at most 500 sentences");
     return v;
 }
 
@@ -459,25 +436,24 @@ int main(int argc, char** argv) {
 
     // Positions in 1/11025 s of the decoded timeline; the span is widened to
     // whole units so no sample of the sentence falls outside.
-    std::string pos(6004 + 12 * kMaxSentences, '\0');
-    set32(pos, 0, static_cast<int32_t>(sentences.size()));
+    std::vector<PosRecord> records;
     std::map<std::string, int> pictureIndex;
     std::vector<std::string> pictures;
     for (size_t j = 0; j < sentences.size(); ++j) {
-        const double scale = static_cast<double>(kPosRate) / o.rate;
-        const auto begin = static_cast<int32_t>(std::floor((spans[j].first + kDecoderDelay) * scale));
-        const auto end = static_cast<int32_t>(std::ceil((spans[j].second + kDecoderDelay) * scale));
-        set32(pos, 4 + 12 * j, 1);
-        set32(pos, 8 + 12 * j, begin);
-        set32(pos, 12 + 12 * j, end);
+        const double scale = static_cast<double>(kPosUnitsPerSecond) / o.rate;
+        PosRecord r;
+        r.begin = static_cast<int32_t>(std::floor((spans[j].first + kDecoderDelay) * scale));
+        r.end = static_cast<int32_t>(std::ceil((spans[j].second + kDecoderDelay) * scale));
         const std::vector<std::string>& pics = sentences[j].pictures;
-        set16(pos, 6004 + 12 * j, static_cast<int16_t>(pics.size()));
+        r.pictures[0] = static_cast<int16_t>(pics.size());
         for (size_t k = 0; k < pics.size(); ++k) {
             auto [it, added] = pictureIndex.try_emplace(pics[k], static_cast<int>(pictures.size()));
             if (added) pictures.push_back(jpeg(tmp, pictures.size(), pics[k]));
-            set16(pos, 6004 + 12 * j + 2 * (k + 1), static_cast<int16_t>(it->second));
+            r.pictures[k + 1] = static_cast<int16_t>(it->second);
         }
+        records.push_back(r);
     }
+    const std::string pos = posFileBytes(records);
     writeAll(o.out + ".pos", pos);
 
     std::string text, translations;
@@ -491,15 +467,8 @@ int main(int argc, char** argv) {
     if (anyTranslation) writeAll(o.out + ".txr", translations);
 
     if (!pictures.empty()) {
-        if (pictures.size() > 500) die("a module holds at most 500 pictures");
-        // Two words (picture count, data length), 500 sizes, the pictures.
-        std::string ims;
-        size_t total = 0;
-        for (const std::string& p : pictures) total += p.size();
-        put32(ims, static_cast<uint32_t>(pictures.size()));
-        put32(ims, static_cast<uint32_t>(total));
-        for (size_t k = 0; k < 500; ++k) put32(ims, k < pictures.size() ? static_cast<uint32_t>(pictures[k].size()) : 0);
-        for (const std::string& p : pictures) ims += p;
+        if (pictures.size() > static_cast<size_t>(kImsPictureSlots)) die("a module holds at most 500 pictures");
+        const std::string ims = imsFileBytes(pictures);
         writeAll(o.out + ".ims", ims);
     }
 

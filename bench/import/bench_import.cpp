@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/dbdeals.h"
+#include "db/posfile.h"
 #include "text/message.h"
 
 namespace fs = std::filesystem;
@@ -24,26 +25,19 @@ namespace {
 constexpr int kSentences = 500;
 constexpr int kRuns = 7;
 
-void put32(std::string& b, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-}
-
 std::string sentence(int i) { return "This is the sentence number " + std::to_string(i) + ", and it's a typical one."; }
 std::string translation(int i) { return "Это предложение номер " + std::to_string(i) + ", вполне обычное."; }
 
 void writeModule(const fs::path& data) {
     std::ofstream txt(data / "bench.txt"), txr(data / "bench.txr"), mp3(data / "bench.mp3");
-    std::string pos(12004, '\0');
-    put32(pos, 0, kSentences);
+    std::vector<PosRecord> records;
     for (int i = 0; i < kSentences; ++i) {
         txt << sentence(i) << "\r\n";
         txr << translation(i) << "\r\n";
-        put32(pos, 4 + 12 * static_cast<size_t>(i), 1);
-        put32(pos, 8 + 12 * static_cast<size_t>(i), i * 30000);
-        put32(pos, 12 + 12 * static_cast<size_t>(i), i * 30000 + 25000);
+        records.push_back({1, i * 30000, i * 30000 + 25000, {}});
     }
     mp3 << "only its existence counts here";
-    std::ofstream(data / "bench.pos", std::ios::binary) << pos;
+    std::ofstream(data / "bench.pos", std::ios::binary) << posFileBytes(records);
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

@@ -43,23 +43,23 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-fx::PosRecord sentence(int begin, int end, std::array<int16_t, 6> pictures = {}) { return {1, begin, end, pictures}; }
-fx::PosRecord noSentence() { return {0, 0, 0, {}}; }
+PosRecord sentence(int begin, int end, std::array<int16_t, 6> pictures = {}) { return {1, begin, end, pictures}; }
+PosRecord noSentence() { return {0, 0, 0, {}}; }
 
 void importSeeds(const fs::path& sample) {
     using lxfuzz::joinParts;
     seed("import", "everyday", joinParts({readFile(sample / "Everyday.pos"), readFile(sample / "Everyday.txt"),
                                           readFile(sample / "Everyday.txr")}));
-    const std::string pos = fx::posBytes({noSentence(), sentence(100, 2000, {2, 0, 1, 0, 0, 0}), sentence(2100, 4000)});
+    const std::string pos = posFileBytes({noSentence(), sentence(100, 2000, {2, 0, 1, 0, 0, 0}), sentence(2100, 4000)});
     seed("import", "crlf-cp1251", joinParts({pos, fx::joinLines({"Intro", "It's  a\tcat.", "Next one."}, "\r\n"),
                                              fx::toCp1251("Вступление\nЭто кошка.\n")}));
     seed("import", "bom-no-translations",
-         joinParts({fx::posBytes({sentence(1, 2), sentence(3, 4)}), "\xEF\xBB\xBFOne.\nTwo"}));
+         joinParts({posFileBytes({sentence(1, 2), sentence(3, 4)}), "\xEF\xBB\xBFOne.\nTwo"}));
     // Files cut short and counts that lie, as the import tests have them.
-    const std::string two = fx::posBytes({sentence(1, 2), sentence(3, 4), sentence(5, 6)});
+    const std::string two = posFileBytes({sentence(1, 2), sentence(3, 4), sentence(5, 6)});
     seed("import", "pos-ends-inside-record-2", joinParts({two.substr(0, 4 + 12 + 7), "A.\nB.\nC.\n", "a\n"}));
-    seed("import", "n-negative", joinParts({fx::posBytes({sentence(1, 2)}, -5), "A.\n"}));
-    seed("import", "n-larger-than-text", joinParts({fx::posBytes({sentence(1, 2), sentence(3, 4)}, 400), std::string("A.\0B\n", 5)}));
+    seed("import", "n-negative", joinParts({posFileBytes({sentence(1, 2)}, -5), "A.\n"}));
+    seed("import", "n-larger-than-text", joinParts({posFileBytes({sentence(1, 2), sentence(3, 4)}, 400), std::string("A.\0B\n", 5)}));
 }
 
 void imsSeeds(const fs::path& sample) {
@@ -67,16 +67,16 @@ void imsSeeds(const fs::path& sample) {
     const std::string a = fx::solidJpeg(8, 8, {200, 0, 0});
     const std::string b = fx::solidJpeg(16, 8, {0, 200, 0}, true);
     const auto A = static_cast<int32_t>(a.size()), B = static_cast<int32_t>(b.size());
-    seed("ims", "two-pictures", fx::imsBytes({a, b}));
+    seed("ims", "two-pictures", imsFileBytes({a, b}));
     seed("ims", "negative-size", fx::imsRaw({A, -5, B}, a + b));
     seed("ims", "sizes-beyond-32-bits", fx::imsRaw({INT32_MAX, INT32_MAX, A}, a));
     seed("ims", "size-into-next-picture", fx::imsRaw({A - 10, B}, a + b));
     const std::string huge = fx::jpegHeaderOnly(60000, 60000);
     seed("ims", "huge-announced-picture", fx::imsRaw({static_cast<int32_t>(huge.size()), A}, huge + a));
-    seed("ims", "table-cut-short", fx::imsBytes({a}).substr(0, 1000));
+    seed("ims", "table-cut-short", imsFileBytes({a}).substr(0, 1000));
 }
 
-std::string pos2() { return fx::posBytes({sentence(10, 20), sentence(30, 40)}); }
+std::string pos2() { return posFileBytes({sentence(10, 20), sentence(30, 40)}); }
 
 void zipSeeds() {
     // A whole module: stored by hand, and deflated by the zip program.

@@ -11,6 +11,7 @@
 
 #include "db/dbdeals.h"
 #include "db/modules.h"
+#include "db/posfile.h"
 #include "text/codepage.h"
 #include "text/efunctions.h"
 #include "text/files.h"
@@ -22,17 +23,8 @@ namespace {
 constexpr const char* kCaption = "Ooops....";
 constexpr const char* kModuleFolder = "Data/";
 
-// The .pos file: N, then 500 records of (flag, begin, end), then from byte
-// 6004 six signed 16-bit picture numbers per record.
-constexpr int kMaxRecords = 500;
-constexpr size_t kRecordsAt = 4;
-constexpr size_t kRecordSize = 12;
-constexpr size_t kPicturesAt = 6004;
-constexpr size_t kPictureRecordSize = 12;
-constexpr size_t kPosFileSize = kPicturesAt + kMaxRecords * kPictureRecordSize;
-
 // Lines past these are never used: record j reads lines j - 1 .. j + 1.
-constexpr size_t kMaxTextLines = kMaxRecords + 1;
+constexpr size_t kMaxTextLines = kPosMaxRecords + 1;
 // Bytes of one raw line kept for normalising; the stored form is far shorter.
 constexpr size_t kRawLineMax = 64 * 1024;
 
@@ -93,64 +85,6 @@ bool readTextFile(const std::string& path, TextFile& out) {
 // marks kept, normalised and cut between characters to the stored maximum.
 std::string storedLine(const std::string& raw) { return AdjustString(cp1251toUtf8(raw, true), true); }
 
-// The head of the .pos file (it never holds more than kPosFileSize useful bytes).
-bool readPosFile(const std::string& path, std::string& out) {
-    std::FILE* f = fopenRegularFile(path);
-    if (!f) return false;
-    out.assign(kPosFileSize, '\0');
-    const size_t n = std::fread(out.data(), 1, out.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    out.resize(n);
-    return !failed;
-}
-
-int32_t readI32(const std::string& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-// Picture numbers the file does not hold count as 0.
-int readPicture(const std::string& b, size_t at) {
-    if (at + 2 > b.size()) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return static_cast<int16_t>(uint16_t(p[0] | p[1] << 8));
-}
-
-struct PosRecord {
-    bool sentence = false;
-    int begin = 0, end = 0;
-    int pictures[6] = {};
-};
-
-class PosFile {
-public:
-    explicit PosFile(std::string bytes) : m_b(std::move(bytes)) {}
-    int count() const { return m_b.size() >= 4 ? readI32(m_b, 0) : 0; }
-    // Records a line can have: at most N, at most 500, and only those the
-    // file holds whole.
-    int usable(size_t lines) const {
-        const long long held = m_b.size() >= kRecordsAt ? static_cast<long long>((m_b.size() - kRecordsAt) / kRecordSize) : 0;
-        long long n = std::min<long long>(count(), kMaxRecords);
-        n = std::min<long long>(n, static_cast<long long>(lines));
-        n = std::min(n, held);
-        return n > 0 ? static_cast<int>(n) : 0;
-    }
-    PosRecord record(int j) const {
-        PosRecord r;
-        const size_t at = kRecordsAt + kRecordSize * static_cast<size_t>(j);
-        r.sentence = readI32(m_b, at) != 0;
-        r.begin = readI32(m_b, at + 4);
-        r.end = readI32(m_b, at + 8);
-        for (int k = 0; k < 6; ++k)
-            r.pictures[k] = readPicture(m_b, kPicturesAt + kPictureRecordSize * static_cast<size_t>(j) + 2 * k);
-        return r;
-    }
-
-private:
-    std::string m_b;
-};
-
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
@@ -206,7 +140,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     const PosFile pos(std::move(posBytes));
     const int records = pos.usable(text.count);
     int sentences = 0;
-    for (int j = 0; j < records; ++j) sentences += pos.record(j).sentence;
+    for (int j = 0; j < records; ++j) sentences += pos.record(j).sentence();
     if (pos.count() <= 0 || text.count == 0 || sentences == 0) {
         showMessage("There is no data in these files!", kCaption, MsgKind::Info);
         return kAddNoSentences;
@@ -234,7 +168,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     const int total = static_cast<int>(std::min<size_t>(text.count, INT32_MAX));
     for (int j = 0; j < records; ++j) {
         const PosRecord r = pos.record(j);
-        if (r.sentence) {
+        if (r.sentence()) {
             const std::string translation =
                 static_cast<size_t>(j) < translations.lines.size() ? storedLine(translations.lines[j]) : std::string();
             // A failing insert is reported by exec; the other sentences still go in.

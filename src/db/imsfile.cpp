@@ -6,12 +6,9 @@
 
 #include <functional>
 
-namespace {
+#include "db/bytes.h"
 
-int32_t le32(const unsigned char* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+namespace {
 
 // Reads exactly length bytes at offset into out; false on a short read.
 using ReadAt = std::function<bool(int64_t offset, int64_t length, std::string* out)>;
@@ -32,8 +29,8 @@ std::vector<ImsPicture> readPictures(int64_t fileSize, const ReadAt& readAt, con
         } else {
             const auto* entries = reinterpret_cast<const unsigned char*>(table.data());
             int64_t start = kImsDataOffset;
-            for (int k = 0; k < p.index; ++k) start += le32(entries + 4 * k);
-            const int64_t length = le32(entries + 4 * p.index);
+            for (int k = 0; k < p.index; ++k) start += static_cast<int32_t>(le::read32(entries + 4 * k));
+            const int64_t length = static_cast<int32_t>(le::read32(entries + 4 * p.index));
             p.offset = start;
             if (length < 0) p.state = ImsState::NegativeSize;
             else if (length > kImsMaxPictureBytes) p.state = ImsState::TooLarge;
@@ -140,4 +137,18 @@ bool jpegDimensions(std::string_view bytes, int* width, int* height) {
         i += length;
     }
     return false;
+}
+
+std::string imsFileBytes(const std::vector<std::string>& pictures) {
+    if (pictures.size() > static_cast<size_t>(kImsPictureSlots)) return {};
+    size_t total = 0;
+    for (const std::string& p : pictures) total += p.size();
+    std::string b;
+    b.reserve(static_cast<size_t>(kImsDataOffset) + total);
+    le::append32(b, static_cast<uint32_t>(pictures.size()));
+    le::append32(b, static_cast<uint32_t>(total));
+    for (size_t k = 0; k < static_cast<size_t>(kImsPictureSlots); ++k)
+        le::append32(b, k < pictures.size() ? static_cast<uint32_t>(pictures[k].size()) : 0);
+    for (const std::string& p : pictures) b += p;
+    return b;
 }

@@ -49,6 +49,10 @@ std::vector<ImsPicture> readImsPictures(std::string_view file, const std::vector
 // one positioned read. False (and nothing in out) when it cannot be opened.
 bool readImsPicturesFile(const std::string& path, const std::vector<int>& indices, std::vector<ImsPicture>* out);
 
+// The whole file for these pictures (at most kImsPictureSlots; empty when
+// there are more), as the module maker writes it.
+std::string imsFileBytes(const std::vector<std::string>& pictures);
+
 // Size of a JPEG image from its frame header (SOF0..SOF15), walking the
 // markers from the start of the file up to the image data. False when the
 // bytes do not start as a JPEG or carry no frame header before the scan.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/bytes.h"
 #include "db/dbdeals.h"
 #include "db/modules.h"
 #include "text/files.h"
@@ -55,9 +56,6 @@ struct RawEntry {
     bool plainFile = false;  // no file type given, or a regular file
 };
 
-uint32_t le16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
-
 // The central directory, by the offset of each entry's local header. False
 // when the file has none that can be read.
 bool readCentralDirectory(const std::string& path, std::map<uint64_t, RawEntry>& out) {
@@ -73,28 +71,28 @@ bool readCentralDirectory(const std::string& path, std::map<uint64_t, RawEntry>&
         return false;
     long eocd = -1;
     for (long i = tailLen - 22; i >= 0; --i)
-        if (le32(&tail[static_cast<size_t>(i)]) == 0x06054b50) {
+        if (le::read32(&tail[static_cast<size_t>(i)]) == 0x06054b50) {
             eocd = i;
             break;
         }
     if (eocd < 0) return false;
     const unsigned char* e = &tail[static_cast<size_t>(eocd)];
-    const uint32_t count = le16(e + 10), cdSize = le32(e + 12), cdOffset = le32(e + 16);
+    const uint32_t count = le::read16(e + 10), cdSize = le::read32(e + 12), cdOffset = le::read32(e + 16);
     if (uint64_t(cdOffset) + cdSize > uint64_t(size)) return false;
     std::vector<unsigned char> cd(cdSize);
     if (std::fseek(f, static_cast<long>(cdOffset), SEEK_SET) != 0 || std::fread(cd.data(), 1, cd.size(), f) != cd.size())
         return false;
     size_t at = 0;
     for (uint32_t k = 0; k < count; ++k) {
-        if (at + 46 > cd.size() || le32(&cd[at]) != 0x02014b50) return false;
+        if (at + 46 > cd.size() || le::read32(&cd[at]) != 0x02014b50) return false;
         const unsigned char* h = &cd[at];
-        const size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+        const size_t nameLen = le::read16(h + 28), extraLen = le::read16(h + 30), commentLen = le::read16(h + 32);
         if (at + 46 + nameLen > cd.size()) return false;
         RawEntry r;
         r.name.assign(reinterpret_cast<const char*>(h + 46), nameLen);
-        const unsigned type = (le32(h + 38) >> 16) & S_IFMT;
+        const unsigned type = (le::read32(h + 38) >> 16) & S_IFMT;
         r.plainFile = type == 0 || type == S_IFREG;
-        out[le32(h + 42)] = std::move(r);
+        out[le::read32(h + 42)] = std::move(r);
         at += 46 + nameLen + extraLen + commentLen;
     }
     return true;

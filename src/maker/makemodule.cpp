@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/posfile.h"
 #include "maker/align.h"
 #include "maker/audio.h"
 #include "maker/mfcc.h"
@@ -22,7 +23,6 @@ namespace makemodule {
 namespace {
 
 constexpr size_t kMaxTextBytes = 32u << 20;  // transcripts and subtitle files
-constexpr int kPosRate = 11025;
 constexpr double kSynthLead = 0.5, kSynthPause = 0.3;
 constexpr size_t kBlock = 65536;
 // A sentence matching its stretch of the recording this much better than
@@ -103,10 +103,6 @@ bool hasWord(const std::string& s) {
     for (unsigned char c : s)
         if (std::isalnum(c) || c >= 0x80) return true;
     return false;
-}
-
-void set32(std::string& s, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
 }
 
 // The recording decoded once, block by block: into the MP3 the module gets
@@ -203,16 +199,16 @@ bool indexMp3(const std::string& path, Decoded& d, std::string* error) {
 }
 
 std::string posFile(const std::vector<Timed>& s, size_t from, size_t to, double shift) {
-    std::string pos(6004 + 12 * kMaxSentencesPerModule, '\0');
-    set32(pos, 0, static_cast<int32_t>(to - from));
+    std::vector<PosRecord> records;
     for (size_t k = from; k < to; ++k) {
-        const size_t j = k - from;
-        const double b = std::max(0.0, (s[k].start + shift) * kPosRate), e = std::max(b, (s[k].end + shift) * kPosRate);
-        set32(pos, 4 + 12 * j, 1);
-        set32(pos, 8 + 12 * j, static_cast<int32_t>(std::floor(b)));
-        set32(pos, 12 + 12 * j, static_cast<int32_t>(std::ceil(e)));
+        const double b = std::max(0.0, (s[k].start + shift) * kPosUnitsPerSecond);
+        const double e = std::max(b, (s[k].end + shift) * kPosUnitsPerSecond);
+        PosRecord r;
+        r.begin = static_cast<int32_t>(std::floor(b));
+        r.end = static_cast<int32_t>(std::ceil(e));
+        records.push_back(r);
     }
-    return pos;
+    return posFileBytes(records);
 }
 
 // Writes the module, or several of at most 500 sentences each (BASE-01, ...)

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "db/posfile.h"
 #include "maker/sentences.h"
 
 namespace makemodule {
 
-constexpr int kMaxSentencesPerModule = 500;  // the .pos record area
+constexpr int kMaxSentencesPerModule = kPosMaxRecords;
 // A sentence whose score is below this is reported as poorly aligned. A
 // transcript is refused as not the recording's when more than kMaxPoorShare
 // of its sentences, or of the time they take, align poorly, or when its

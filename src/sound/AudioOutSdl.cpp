@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "db/bytes.h"
 #include "sound/AudioOut.h"
 #include "sound/MyPlayer.h"
 
@@ -18,7 +19,7 @@ public:
     bool play(const unsigned char* image, size_t capacity) override {
         if (!image || capacity < kWavHeaderSize) return false;
         WavInfo w = ReadWavHeader(image);
-        const int bits = image[34] | (image[35] << 8);
+        const int bits = le::read16(image + 34);
         if (w.channels < 1 || w.channels > 8 || w.sampleRate < 1 || w.sampleRate > 768000 || bits != 16) return false;
         size_t bytes = std::min<size_t>(static_cast<size_t>(w.dataLength), capacity - kWavHeaderSize);
         bytes -= bytes % (2 * static_cast<size_t>(w.channels));

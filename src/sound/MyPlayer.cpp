@@ -1,7 +1,6 @@
 #include "sound/MyPlayer.h"
 
 #include <fcntl.h>
-#include <mpg123.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <numbers>
 
+#include "db/bytes.h"
 #include "db/dbdeals.h"
 #include "db/sentencerow.h"
 #include "text/log.h"
@@ -54,9 +53,6 @@ void logLine(const char* fmt, A... a) {
     std::snprintf(line, sizeof line, fmt, a...);
     addToLog(0, line);
 }
-
-// libmpg123 wants its library-wide set-up once per process.
-std::once_flag g_mpg123Init;
 
 }  // namespace
 
@@ -286,23 +282,12 @@ bool TMyPlayer0802::Open() {
         m_cache.maxPcmBytes = iMaxPcmBytes;
     }
 
-    std::call_once(g_mpg123Init, [] { mpg123_init(); });
-    mpg123_handle* h = mpg123_new(nullptr, nullptr);
-    if (!h) {
+    auto decoder = std::make_unique<Mp3Decoder>(Mp3Decoder::Samples::Int16);
+    if (!*decoder) {
         ::close(fd);
         return false;
     }
-    // Plain 16-bit output in the stream's own rate and channels; every frame
-    // handed over is decoded (an info frame too, so frame k stays frame k),
-    // and nothing is trimmed.
-    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME, 0);
-    mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    mpg123_format_none(h);
-    const long* rates = nullptr;
-    size_t nRates = 0;
-    mpg123_rates(&rates, &nRates);
-    for (size_t i = 0; i < nRates; ++i) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    mpDecoder = reinterpret_cast<mpg123_handle_struct*>(h);
+    mpDecoder = std::move(decoder);
     m_fd = fd;
     return true;
 }
@@ -349,31 +334,12 @@ void TMyPlayer0802::RawDecode(unsigned char* out, int* length, int* channels, in
     *channels = h.iChannels;
     *sampleRate = h.iSampleRate;
 
-    mpg123_handle* dec = reinterpret_cast<mpg123_handle*>(mpDecoder);
-    if (mpg123_open_feed(dec) != MPG123_OK) return;
-    if (mpg123_feed(dec, acInput, static_cast<size_t>(got)) != MPG123_OK) return;
-    long long outLen = 0;
-    int idle = 0;
-    for (;;) {
-        if (outLen + 8192 > outCapacity) break;
-        size_t done = 0;
-        int r = mpg123_read(dec, out + outLen, 8192, &done);
-        outLen += static_cast<long long>(done);
-        if (r == MPG123_NEW_FORMAT) continue;
-        if (r != MPG123_OK) break;
-        idle = done ? 0 : idle + 1;
-        if (idle > 64) break;  // no progress: treat as the end of the input
-    }
-    *length = static_cast<int>(outLen);
+    *length = static_cast<int>(mpDecoder->decodeRun(acInput, static_cast<size_t>(got), out,
+                                                    static_cast<size_t>(std::max(outCapacity, 0))));
 }
 
 bool TMyPlayer0802::Close() {
-    if (mpDecoder) {
-        mpg123_handle* h = reinterpret_cast<mpg123_handle*>(mpDecoder);
-        mpg123_close(h);
-        mpg123_delete(h);
-        mpDecoder = nullptr;
-    }
+    mpDecoder.reset();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -387,40 +353,27 @@ bool TMyPlayer0802::Close() {
 // ---------------------------------------------------------------------------
 // WAV images
 
-namespace {
-void put16(unsigned char* p, int v) {
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-void put32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-uint32_t get32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-}  // namespace
-
 void WriteWavHeader(unsigned char* p, int channels, int sampleRate, int dataLength) {
     std::memcpy(p, "RIFF", 4);
-    put32(p + 4, static_cast<uint32_t>(dataLength + 36));
+    le::write32(p + 4, static_cast<uint32_t>(dataLength + 36));
     std::memcpy(p + 8, "WAVE", 4);
     std::memcpy(p + 12, "fmt ", 4);
-    put32(p + 16, 16);
-    put16(p + 20, 1);
-    put16(p + 22, channels);
-    put32(p + 24, static_cast<uint32_t>(sampleRate));
-    put32(p + 28, static_cast<uint32_t>(sampleRate * 2 * channels));
-    put16(p + 32, 2 * channels);
-    put16(p + 34, 16);
+    le::write32(p + 16, 16);
+    le::write16(p + 20, 1);
+    le::write16(p + 22, static_cast<uint16_t>(channels));
+    le::write32(p + 24, static_cast<uint32_t>(sampleRate));
+    le::write32(p + 28, static_cast<uint32_t>(sampleRate * 2 * channels));
+    le::write16(p + 32, static_cast<uint16_t>(2 * channels));
+    le::write16(p + 34, 16);
     std::memcpy(p + 36, "data", 4);
-    put32(p + 40, static_cast<uint32_t>(dataLength));
+    le::write32(p + 40, static_cast<uint32_t>(dataLength));
 }
 
 WavInfo ReadWavHeader(const unsigned char* p) {
     WavInfo w;
-    w.channels = p[22] | (p[23] << 8);
-    w.sampleRate = static_cast<int>(get32(p + 24));
-    uint32_t len = get32(p + 40);
+    w.channels = le::read16(p + 22);
+    w.sampleRate = static_cast<int>(le::read32(p + 24));
+    const uint32_t len = le::read32(p + 40);
     w.dataLength = len > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
     return w;
 }

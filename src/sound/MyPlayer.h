@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "db/bytes.h"
+#include "sound/mp3decoder.h"
+
 class DbDeals;
 
-struct mpg123_handle_struct;
 
 constexpr int kSoundBufSize = 8388608;  // the most a sentence's decoded span may take
 constexpr int kMp3InputSize = 0xC0000;  // raw frames handed to the decoder at once
@@ -69,7 +71,7 @@ public:
     // The raw frames handed to the decoder; while a file is indexed, the
     // window through which it is read.
     unsigned char acInput[kMp3InputSize];
-    mpg123_handle_struct* mpDecoder = nullptr;
+    std::unique_ptr<Mp3Decoder> mpDecoder;
     int iFirstFrameOfs = 0;
     int iStartFrame = 0;
     int iEndFrame = 0;
@@ -153,9 +155,8 @@ float SoundDuration(const unsigned char* image);
 float SoundDuration(const SoundImage& image);
 
 inline int16_t SampleAt(const unsigned char* samples, long index) {
-    return static_cast<int16_t>(samples[2 * index] | (samples[2 * index + 1] << 8));
+    return static_cast<int16_t>(le::read16(samples + 2 * index));
 }
 inline void SetSampleAt(unsigned char* samples, long index, int16_t value) {
-    samples[2 * index] = static_cast<unsigned char>(value & 0xFF);
-    samples[2 * index + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+    le::write16(samples + 2 * index, static_cast<uint16_t>(value));
 }

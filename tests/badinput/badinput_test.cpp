@@ -104,15 +104,15 @@ class BadInput : public ::testing::Test {
 protected:
     void SetUp() override {
         // The study database holds a module already, so "unchanged" means something.
-        fx::writeModule(folder.file("Data"), {"Old", "Old one.\nOld two.\n", fx::posBytes({sentence(1, 2)})});
+        fx::writeModule(folder.file("Data"), {"Old", "Old one.\nOld two.\n", posFileBytes({sentence(1, 2)})});
         ASSERT_EQ(run("Data/Old.txt").status, 0);
         fs::copy_file(db, base);
     }
-    static fx::PosRecord sentence(int b, int e) { return {1, b, e, {}}; }
+    static PosRecord sentence(int b, int e) { return {1, b, e, {}}; }
 
     std::string goodText() const { return "First sentence here.\nSecond one, also here.\nThe third one.\n"; }
     std::string goodTranslations() const { return "Первое.\nВторое.\nТретье.\n"; }
-    std::string goodPos() const { return fx::posBytes({sentence(1000, 2000), sentence(3000, 4000), sentence(5000, 6000)}); }
+    std::string goodPos() const { return posFileBytes({sentence(1000, 2000), sentence(3000, 4000), sentence(5000, 6000)}); }
 
     Outcome run(const std::string& file, const std::string& dbFile = {}) {
         const std::string err = folder.file("err.txt");
@@ -187,10 +187,10 @@ TEST_F(BadInput, ModuleFiles) {
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') lineEnds.push_back(i + 1);
     std::vector<size_t> posBoundaries = {3, 4};
-    for (int r = 1; r <= kLines; ++r) posBoundaries.push_back(4 + 12 * r);
-    posBoundaries.push_back(4 + 12 * kLines + 6);
-    posBoundaries.push_back(6004);
-    posBoundaries.push_back(6004 + 12);
+    for (int r = 1; r <= kLines; ++r) posBoundaries.push_back(kPosRecordsAt + kPosRecordSize * r);
+    posBoundaries.push_back(kPosRecordsAt + kPosRecordSize * kLines + 6);
+    posBoundaries.push_back(kPosPicturesAt);
+    posBoundaries.push_back(kPosPicturesAt + kPosPictureRecordSize);
     const std::vector<Reader> readers = {
         {".txt", text, Shape{lineEnds, {}, {}, {}, true},
          [&](const Variant& v) {
@@ -401,7 +401,7 @@ TEST(BadInputReaders, Recording) {
 TEST(BadInputReaders, PicturesFile) {
     ScratchDir dir("lx-bad-ims");
     const std::string a = fx::makeJpeg(40, 30, "red"), b = fx::makeJpeg(50, 20, "blue");
-    const std::string good = fx::imsBytes({a, b});
+    const std::string good = imsFileBytes({a, b});
     const size_t first = static_cast<size_t>(kImsDataOffset), second = first + a.size();
     const Shape shape{{4, 8, 12, static_cast<size_t>(kImsDataOffset) - 1, first, first + 2, first + 100, second,
                        second + 2, good.size() - 1},

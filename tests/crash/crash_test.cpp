@@ -116,14 +116,14 @@ void copyDb(const std::string& from, const std::string& to) {
 
 // A module of kModuleSentences sentences, each line its own text.
 void writeBigModule(const std::string& dataFolder, const std::string& base) {
-    std::vector<fx::PosRecord> records;
+    std::vector<PosRecord> records;
     std::string text, translations;
     for (int i = 0; i < kModuleSentences; ++i) {
         records.push_back({1, i * 100, i * 100 + 90, {}});
         text += "Sentence number " + std::to_string(i) + " of the module " + base + ".\n";
         translations += "Предложение " + std::to_string(i) + ".\n";
     }
-    fx::writeModule(dataFolder, {base, text, fx::posBytes(records), translations});
+    fx::writeModule(dataFolder, {base, text, posFileBytes(records), translations});
 }
 
 // The checks every file passes after a kill.

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fx::PosRecord sentence(int begin, int end, std::array<int16_t, 6> pics = {}) { return {1, begin, end, pics}; }
-fx::PosRecord noSentence() { return {0, 0, 0, {}}; }
+PosRecord sentence(int begin, int end, std::array<int16_t, 6> pics = {}) { return {1, begin, end, pics}; }
+PosRecord noSentence() { return {0, 0, 0, {}}; }
 
 int asInt(const std::string& s) { return std::atoi(s.c_str()); }
 
@@ -42,7 +42,7 @@ TEST_F(ImportTest, WritesTheSoundsRowAndOneItemsRowPerSentence) {
     fx::ModuleSpec m;
     m.base = "Lesson1";
     m.text = fx::joinLines({"Title line", "It's here.", "  Two\twords  ", "Third one.", "Last one."}, "\r\n");
-    m.pos = fx::posBytes({noSentence(), sentence(100, 2000, {2, 0, 1, 0, 0, 0}), sentence(2100, 4000),
+    m.pos = posFileBytes({noSentence(), sentence(100, 2000, {2, 0, 1, 0, 0, 0}), sentence(2100, 4000),
                           sentence(4100, 6000, {1, 2, 0, 0, 0, 0}), sentence(6100, 8000)});
     m.translations = fx::joinLines({"", "Это здесь.", "Два слова"});
     fx::writeModule(data(""), m);
@@ -107,8 +107,8 @@ TEST_F(ImportTest, WritesTheSoundsRowAndOneItemsRowPerSentence) {
 }
 
 TEST_F(ImportTest, NextModuleComesFirstInTheQueueAndKeepsTheChosenLetterCase) {
-    fx::writeModule(data(""), {"first", "A.\nB.\n", fx::posBytes({sentence(1, 2), sentence(3, 4)})});
-    fx::writeModule(data(""), {"Second", "C.\n", fx::posBytes({sentence(5, 6)})});
+    fx::writeModule(data(""), {"first", "A.\nB.\n", posFileBytes({sentence(1, 2), sentence(3, 4)})});
+    fx::writeModule(data(""), {"Second", "C.\n", posFileBytes({sentence(5, 6)})});
     ASSERT_EQ(addItems("first.txt"), kAddOk);
     db.exec("UPDATE items2 SET iplace=iplace+100 WHERE stract='A.';");  // the smallest is now -11 (B.)
     ASSERT_EQ(addItems("/some/where/else/Second.txt"), kAddOk);
@@ -120,7 +120,7 @@ TEST_F(ImportTest, NextModuleComesFirstInTheQueueAndKeepsTheChosenLetterCase) {
 
 // Bad input: the result, the message, and a database that did not change.
 TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
-    fx::writeModule(data(""), {"Lesson10", "Old.\n", fx::posBytes({sentence(1, 2)})});
+    fx::writeModule(data(""), {"Lesson10", "Old.\n", posFileBytes({sentence(1, 2)})});
     ASSERT_EQ(addItems("Lesson10.txt"), kAddOk);
     const std::string missing = "There is no needed files: \nData/lesson1.mp3\nor\nData/lesson1.pos";
     struct Case {
@@ -131,35 +131,35 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
     };
     const std::string twoLines = "One.\nTwo.\n";
     std::vector<Case> cases = {
-        {"the same name in other Latin capitals", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)})}); },
+        {"the same name in other Latin capitals", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)})}); },
          kAddDuplicate, "This item had already been added!"},
-        {"no mp3", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}), {}, {}, false}); },
+        {"no mp3", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)}), {}, {}, false}); },
          kAddMissingFiles, missing},
-        {"no pos", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)})}); fs::remove(f + "/lesson1.pos"); },
+        {"no pos", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)})}); fs::remove(f + "/lesson1.pos"); },
          kAddMissingFiles, missing},
-        {"no line marked", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({noSentence(), noSentence()})}); },
+        {"no line marked", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({noSentence(), noSentence()})}); },
          kAddNoSentences, "There is no data in these files!"},
-        {"N is 0", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}, 0)}); },
+        {"N is 0", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)}, 0)}); },
          kAddNoSentences, "There is no data in these files!"},
-        {"N is negative", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}, -5)}); },
+        {"N is negative", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)}, -5)}); },
          kAddNoSentences, "There is no data in these files!"},
-        {"empty text", [&](auto& f) { fx::writeModule(f, {"lesson1", "", fx::posBytes({sentence(1, 2)})}); },
+        {"empty text", [&](auto& f) { fx::writeModule(f, {"lesson1", "", posFileBytes({sentence(1, 2)})}); },
          kAddNoSentences, "There is no data in these files!"},
         {"pos of 3 bytes", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, std::string("\x01\x00\x00", 3)}); },
          kAddNoSentences, "There is no data in these files!"},
-        {"pos of N only", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}).substr(0, 4)}); },
+        {"pos of N only", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)}).substr(0, 4)}); },
          kAddNoSentences, "There is no data in these files!"},
-        {"pos ends inside the first record", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}).substr(0, 13)}); },
+        {"pos ends inside the first record", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)}).substr(0, 13)}); },
          kAddNoSentences, "There is no data in these files!"},
         {"text unreadable", [&](auto& f) {
-             fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)})});
+             fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)})});
              fs::remove(f + "/lesson1.txt");
              fs::create_directory(f + "/lesson1.txt");
          }, kAddTextUnreadable, ""},
-        {"text missing", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)})}); fs::remove(f + "/lesson1.txt"); },
+        {"text missing", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)})}); fs::remove(f + "/lesson1.txt"); },
          kAddTextUnreadable, ""},
         {"pos unreadable", [&](auto& f) {
-             fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)})});
+             fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)})});
              fs::remove(f + "/lesson1.pos");
              fs::create_directory(f + "/lesson1.pos");
          }, kAddPosUnreadable, ""},
@@ -169,7 +169,7 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
     auto special = [&](const std::string& ext, bool pipe, int result) {
         return Case{pipe ? "named pipe" : "link to /dev/zero",
                     [=](auto& f) {
-                        fx::writeModule(f, {"lesson1", twoLines, fx::posBytes({sentence(1, 2)}), "Eins.\nZwei.\n"});
+                        fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)}), "Eins.\nZwei.\n"});
                         const std::string path = f + "/lesson1" + ext;
                         fs::remove(path);
                         if (pipe) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -229,7 +229,7 @@ TEST_F(ImportTest, ADuplicateIsTheSameWholeName) {
         db.exec("DELETE FROM items2; DELETE FROM sounds;");
         db.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 0, ?);", nullptr, {std::string(c.installed)});
         const std::string base = std::string(c.chosen).substr(0, std::strlen(c.chosen) - 4);
-        fx::writeModule(data(""), {base, "One.\n", fx::posBytes({sentence(1, 2)})});
+        fx::writeModule(data(""), {base, "One.\n", posFileBytes({sentence(1, 2)})});
         messages.entries.clear();
         EXPECT_EQ(addItems(c.chosen), c.duplicate ? kAddDuplicate : kAddOk);
         EXPECT_EQ(rows("SELECT count(*) AS n FROM sounds;")[0]["n"], c.duplicate ? "1" : "2");
@@ -246,7 +246,7 @@ TEST_F(ImportTest, PosRecordsAreBoundByNTheTextTheRecordAreaAndTheFileLength) {
         return fx::joinLines(v);
     };
     auto records = [](int n) {
-        std::vector<fx::PosRecord> v;
+        std::vector<PosRecord> v;
         for (int i = 0; i < n; ++i) v.push_back(sentence(i * 10, i * 10 + 5, {1, static_cast<int16_t>(i % 7), 0, 0, 0, 0}));
         return v;
     };
@@ -258,14 +258,14 @@ TEST_F(ImportTest, PosRecordsAreBoundByNTheTextTheRecordAreaAndTheFileLength) {
         std::string lastStraft;  // straft of the last row
         int lastPictures;        // ipicnm of the last row
     };
-    const std::string full500 = fx::posBytes(records(500), 100000);
+    const std::string full500 = posFileBytes(records(500), 100000);
     const std::vector<Case> cases = {
-        {"N larger than the text", 3, fx::posBytes(records(10)), 3, "", 1},
-        {"N smaller than the text", 6, fx::posBytes(records(6), 4), 4, "Line 4.", 1},
+        {"N larger than the text", 3, posFileBytes(records(10)), 3, "", 1},
+        {"N smaller than the text", 6, posFileBytes(records(6), 4), 4, "Line 4.", 1},
         {"N past the record area", 600, full500, 500, "Line 500.", 1},
-        {"file ends inside record 3", 10, fx::posBytes(records(10)).substr(0, 4 + 12 * 3 + 7), 3, "Line 3.", 0},
-        {"file ends inside the picture block", 10, fx::posBytes(records(10)).substr(0, 6004 + 12 * 2 + 3), 10, "", 0},
-        {"odd length", 10, fx::posBytes(records(10)).substr(0, 6004 + 12 * 9 + 1), 10, "", 0},
+        {"file ends inside record 3", 10, posFileBytes(records(10)).substr(0, 4 + 12 * 3 + 7), 3, "Line 3.", 0},
+        {"file ends inside the picture block", 10, posFileBytes(records(10)).substr(0, 6004 + 12 * 2 + 3), 10, "", 0},
+        {"odd length", 10, posFileBytes(records(10)).substr(0, 6004 + 12 * 9 + 1), 10, "", 0},
     };
     int module = 0;
     for (const Case& c : cases) {
@@ -316,7 +316,7 @@ TEST_F(ImportTest, TextsAreStoredInOneFormWhateverTheFileLooksLike) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string base = "txt" + std::to_string(module++);
-        fx::writeModule(data(""), {base, c.text, fx::posBytes({sentence(1, 2), sentence(3, 4)}), c.translations});
+        fx::writeModule(data(""), {base, c.text, posFileBytes({sentence(1, 2), sentence(3, 4)}), c.translations});
         ASSERT_EQ(addItems(base + ".txt"), kAddOk);
         auto r = rows("SELECT i.* FROM items2 i JOIN sounds s ON s.ididnt=i.isound WHERE s.sfname='" + base +
                       ".mp3' ORDER BY i.ididnt;");
@@ -361,7 +361,7 @@ TEST_F(ImportTest, AccentsAndCurlyQuotesKeepTheirTextInBothCodePages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string base = "enc" + std::to_string(module++);
-        fx::writeModule(data(""), {base, c.text, fx::posBytes({sentence(1, 2), sentence(3, 4)}), c.translations});
+        fx::writeModule(data(""), {base, c.text, posFileBytes({sentence(1, 2), sentence(3, 4)}), c.translations});
         ASSERT_EQ(addItems(base + ".txt"), kAddOk);
         auto r = rows("SELECT i.* FROM items2 i JOIN sounds s ON s.ididnt=i.isound WHERE s.sfname='" + base +
                       ".mp3' ORDER BY i.ididnt;");
@@ -383,7 +383,7 @@ TEST_F(ImportTest, AccentsAndCurlyQuotesKeepTheirTextInBothCodePages) {
 // failure is reported.
 TEST_F(ImportTest, AFailingSentenceIsReportedAndTheOthersGoIn) {
     db.exec("CREATE TRIGGER refuse BEFORE INSERT ON items2 WHEN NEW.stract='Bad.' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    fx::writeModule(data(""), {"m1", "Good.\nBad.\nAlso good.\n", fx::posBytes({sentence(1, 2), sentence(3, 4), sentence(5, 6)})});
+    fx::writeModule(data(""), {"m1", "Good.\nBad.\nAlso good.\n", posFileBytes({sentence(1, 2), sentence(3, 4), sentence(5, 6)})});
     EXPECT_EQ(addItems("m1.txt"), kAddOk);
     ASSERT_EQ(messages.entries.size(), 1u);
     EXPECT_EQ(messages.entries[0].caption, "sqlite exec error:");
@@ -396,7 +396,7 @@ TEST_F(ImportTest, AFailingSentenceIsReportedAndTheOthersGoIn) {
 
 TEST_F(ImportTest, AModuleTheDatabaseRefusesLeavesNothingBehind) {
     db.exec("CREATE TRIGGER refuse BEFORE INSERT ON sounds BEGIN SELECT RAISE(ABORT, 'full'); END;");
-    fx::writeModule(data(""), {"m1", "Good.\n", fx::posBytes({sentence(1, 2)})});
+    fx::writeModule(data(""), {"m1", "Good.\n", posFileBytes({sentence(1, 2)})});
     const std::string before = dump(raw.handle());
     EXPECT_EQ(addItems("m1.txt"), kAddDbError);
     EXPECT_EQ(dump(raw.handle()), before);
@@ -407,13 +407,13 @@ TEST_F(ImportTest, AModuleTheDatabaseRefusesLeavesNothingBehind) {
 // A process that dies in the middle of an import (kill, power cut) leaves
 // no half module behind.
 TEST_F(ImportTest, AnInterruptedImportLeavesNoHalfModule) {
-    std::vector<fx::PosRecord> recs;
+    std::vector<PosRecord> recs;
     std::string text;
     for (int i = 0; i < 50; ++i) {
         recs.push_back(sentence(i, i + 1));
         text += "Sentence " + std::to_string(i) + ".\n";
     }
-    fx::writeModule(data(""), {"m1", text, fx::posBytes(recs)});
+    fx::writeModule(data(""), {"m1", text, posFileBytes(recs)});
     const std::string before = dump(raw.handle());
     EXPECT_EXIT(
         {
@@ -437,7 +437,7 @@ TEST_F(ImportTest, ProgressIsReportedPerLineAndHiddenAtTheEnd) {
     int hidden = 0;
     auto oldProgress = setProgressHandler([&](const std::string& l, int d, int t) { seen.emplace_back(l, d, t); });
     setHideProgressHandler([&] { ++hidden; });
-    fx::writeModule(data(""), {"m1", "A.\nB.\nC.\n", fx::posBytes({sentence(1, 2), noSentence(), sentence(3, 4)})});
+    fx::writeModule(data(""), {"m1", "A.\nB.\nC.\n", posFileBytes({sentence(1, 2), noSentence(), sentence(3, 4)})});
     EXPECT_EQ(addItems("m1.txt"), kAddOk);
     setProgressHandler(oldProgress);
     setHideProgressHandler(nullptr);
@@ -464,7 +464,7 @@ TEST_F(ImportTest, AnOldDatabaseIsUpgradedBeforeTheImport) {
     sqlite3_close(old);
     ASSERT_TRUE(db.openDB(dir.file("LX_01.db")));
     ASSERT_TRUE(raw.open(dir.file("LX_01.db")));
-    fx::writeModule(data(""), {"m1", "A.\n", fx::posBytes({sentence(1, 2)})});
+    fx::writeModule(data(""), {"m1", "A.\n", posFileBytes({sentence(1, 2)})});
     EXPECT_EQ(addItems("m1.txt"), kAddOk);
     EXPECT_TRUE(messages.entries.empty());
     auto r = items();

@@ -43,7 +43,7 @@ TEST(ImsFile, PicturesFollowOneAnotherAfterTheTable) {
     const std::string p0 = fx::padTo(fx::solidJpeg(40, 30, kRed), 1000);
     const std::string p1 = fx::padTo(fx::solidJpeg(50, 30, kGreen), 500);
     const std::string p2 = fx::padTo(fx::solidJpeg(60, 30, kBlue), 700);
-    const std::string file = fx::imsBytes({p0, p1, p2});
+    const std::string file = imsFileBytes({p0, p1, p2});
     const std::vector<ImsPicture> got = readBoth(file, {2, 0, -3, 1});
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].offset, 3508);

@@ -14,11 +14,6 @@ namespace {
 
 const std::string kTool = std::string(LX_BINARY_DIR) + "/tools/lx-makemodule";
 
-int32_t le32(const std::string& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 double rms(const fx::Pcm& pcm, long from, long to) {
     from = std::max(0L, from);
     to = std::min(static_cast<long>(pcm.samples.size()), to);
@@ -48,23 +43,23 @@ TEST_F(ImportTest, TheModuleMakerMakesAModuleTheImportTakes) {
     EXPECT_EQ(readFile(data("rain.txt")), "It's raining.\nTake an umbrella.\n");
     EXPECT_EQ(readFile(data("rain.txr")), "Идёт дождь.\nВозьми зонт.\n");
 
-    const std::string pos = readFile(data("rain.pos"));
-    ASSERT_EQ(pos.size(), 12004u);
-    ASSERT_EQ(le32(pos, 0), 2);
+    ASSERT_EQ(readFile(data("rain.pos")).size(), kPosFileSize);
+    const PosFile pos(readFile(data("rain.pos")));
+    ASSERT_EQ(pos.count(), 2);
     auto pcm = fx::decodeMp3(data("rain.mp3"));
     ASSERT_TRUE(pcm);
     EXPECT_EQ(pcm->rate, 44100);
     const long win = pcm->rate / 50;
-    for (size_t j = 0; j < 2; ++j) {
+    for (int j = 0; j < 2; ++j) {
         SCOPED_TRACE(j);
-        const long b = static_cast<long>(le32(pos, 8 + 12 * j)) * pcm->rate / 11025;
-        const long e = static_cast<long>(le32(pos, 12 + 12 * j)) * pcm->rate / 11025;
+        const long b = static_cast<long>(pos.record(j).begin) * pcm->rate / kPosUnitsPerSecond;
+        const long e = static_cast<long>(pos.record(j).end) * pcm->rate / kPosUnitsPerSecond;
         EXPECT_LT(rms(*pcm, b - win, b - 4), 30);
         EXPECT_LT(rms(*pcm, e + 4, e + win), 30);
         EXPECT_GT(rms(*pcm, b, e), 1000);
     }
     // The first sentence starts after the lead-in and lame's delays.
-    EXPECT_NEAR(le32(pos, 8), (0.5 * 44100 + fx::kMp3Delay) / 4, 2);
+    EXPECT_NEAR(pos.record(0).begin, (0.5 * 44100 + fx::kMp3Delay) / 4, 2);
 
     ASSERT_EQ(db.AddItems("rain.txt", 7), kAddOk);
     auto r = items();
@@ -75,7 +70,7 @@ TEST_F(ImportTest, TheModuleMakerMakesAModuleTheImportTakes) {
     EXPECT_EQ(r[1]["ipicnm"], "1");
     EXPECT_EQ(r[1]["ipic_1"], "0");
     const std::string ims = readFile(data("rain.ims"));
-    ASSERT_GT(ims.size(), 2008u);
-    EXPECT_EQ(static_cast<size_t>(le32(ims, 8)), ims.size() - 2008);
-    EXPECT_EQ(ims.substr(2008, 2), "\xFF\xD8");
+    const ImsPicture cup = readImsPictures(ims, {0}).front();
+    ASSERT_EQ(cup.state, ImsState::Ok) << imsStateName(cup.state);
+    EXPECT_EQ(cup.offset + static_cast<int64_t>(cup.bytes.size()), static_cast<int64_t>(ims.size()));
 }

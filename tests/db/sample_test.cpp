@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "db/import_support.h"
+#include "db/imsfile.h"
+#include "db/posfile.h"
 #include "fixtures/audio.h"
 
 using namespace importtest;
@@ -13,11 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kAssets = fs::path(LX_SOURCE_DIR) / "assets" / "Data";
-
-int32_t le32(const std::string& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 double rms(const fx::Pcm& pcm, long from, long to) {
     from = std::max(0L, from);
@@ -56,15 +53,10 @@ TEST_F(ImportTest, TheSampleModuleImportsWhole) {
         for (int k = 1; k <= std::atoi(row["ipicnm"].c_str()); ++k) {
             const int index = std::atoi(row["ipic_" + std::to_string(k)].c_str());
             ASSERT_GE(index, 0);
-            ASSERT_LT(index, 500);
-            size_t at = 2008;
-            for (int i = 0; i < index; ++i) at += static_cast<size_t>(le32(ims, 8 + 4 * static_cast<size_t>(i)));
-            const auto len = static_cast<size_t>(le32(ims, 8 + 4 * static_cast<size_t>(index)));
-            ASSERT_GT(len, 4u);
-            ASSERT_LE(len, 131072u);
-            ASSERT_LE(at + len, ims.size());
-            EXPECT_EQ(ims.substr(at, 2), "\xFF\xD8");
-            EXPECT_EQ(ims.substr(at + len - 2, 2), "\xFF\xD9");
+            const ImsPicture picture = readImsPictures(ims, {index}).front();
+            ASSERT_EQ(picture.state, ImsState::Ok) << imsStateName(picture.state);
+            ASSERT_GT(picture.bytes.size(), 4u);
+            EXPECT_EQ(picture.bytes.substr(picture.bytes.size() - 2), "\xFF\xD9");
         }
     }
 }
@@ -72,17 +64,17 @@ TEST_F(ImportTest, TheSampleModuleImportsWhole) {
 // The positions are those of the decoded recording: silence just outside
 // each span, speech just inside.
 TEST(SampleModule, PositionsPointAtTheSpeech) {
-    const std::string pos = readFile((kAssets / "Everyday.pos").string());
+    const PosFile pos(readFile((kAssets / "Everyday.pos").string()));
     auto pcm = fx::decodeMp3((kAssets / "Everyday.mp3").string());
     ASSERT_TRUE(pcm);
     ASSERT_EQ(pcm->channels, 1);
-    const int n = le32(pos, 0);
+    const int n = pos.count();
     ASSERT_EQ(n, 20);
     const long win = pcm->rate / 50;  // 20 ms
     for (int j = 0; j < n; ++j) {
         SCOPED_TRACE(j);
-        const long b = static_cast<long>(le32(pos, 8 + 12 * static_cast<size_t>(j))) * pcm->rate / 11025;
-        const long e = static_cast<long>(le32(pos, 12 + 12 * static_cast<size_t>(j))) * pcm->rate / 11025;
+        const long b = static_cast<long>(pos.record(j).begin) * pcm->rate / kPosUnitsPerSecond;
+        const long e = static_cast<long>(pos.record(j).end) * pcm->rate / kPosUnitsPerSecond;
         EXPECT_LT(rms(*pcm, b - win, b - 2), 30);
         EXPECT_LT(rms(*pcm, e + 2, e + win), 30);
         EXPECT_GT(rms(*pcm, b, e), 1000);

@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fx::PosRecord sentence(int begin, int end) { return {1, begin, end, {}}; }
+PosRecord sentence(int begin, int end) { return {1, begin, end, {}}; }
 
 // The module m1 as files in a folder (for the zip program) or as archive items.
 std::vector<fx::ZipItem> moduleItems(const std::string& base) {
     return {{base + ".txt", "One.\nTwo.\n"},
             {base + ".mp3", fx::sampleMp3()},
-            {base + ".pos", fx::posBytes({sentence(10, 20), sentence(30, 40)})},
+            {base + ".pos", posFileBytes({sentence(10, 20), sentence(30, 40)})},
             {base + ".txr", "Один.\n"}};
 }
 
@@ -147,10 +147,10 @@ TEST_F(AddFileTest, AnArchiveChangesDataOnlyWhenItsModuleGoesIn) {
     // A changed Everyday.zip: new words, another recording, other positions.
     std::vector<fx::ZipItem> changed = {{"Everyday.txt", "Changed.\n"},
                                         {"Everyday.mp3", "not the recording"},
-                                        {"Everyday.pos", fx::posBytes({sentence(500, 900)})}};
+                                        {"Everyday.pos", posFileBytes({sentence(500, 900)})}};
     std::vector<fx::ZipItem> newWithOthers = moduleItems("New");
     newWithOthers.push_back({"Everyday.mp3", "another recording"});
-    newWithOthers.push_back({"Everyday.pos", fx::posBytes({sentence(1, 2)})});
+    newWithOthers.push_back({"Everyday.pos", posFileBytes({sentence(1, 2)})});
     std::vector<fx::ZipItem> noPosButOthersTxr = {{"Half.txt", "One.\n"}, {"Half.mp3", fx::sampleMp3()},
                                                   {"m2.txr", "чужой перевод\n"}};
     std::vector<fx::ZipItem> noPos = {{"Broken.txt", "One.\n"}, {"Broken.mp3", fx::sampleMp3()},

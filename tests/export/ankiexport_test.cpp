@@ -96,7 +96,7 @@ protected:
     long long addModule(const mp3fx::Options& recording, bool pictures = true) {
         std::string error;
         EXPECT_TRUE(mp3fx::makeMp3("Data/Talk.mp3", recording, &made, &error)) << error;
-        if (pictures) writeFile("Data/Talk.ims", fx::imsBytes({fx::makeJpeg(40, 30, "red"), fx::makeJpeg(30, 40, "blue")}));
+        if (pictures) writeFile("Data/Talk.ims", imsFileBytes({fx::makeJpeg(40, 30, "red"), fx::makeJpeg(30, 40, "blue")}));
         db.exec("INSERT INTO sounds (isigns, icodes, sfname) VALUES (1, 10001, 'Talk.mp3');");
         const long long module = db.lastInsertRowId();
         for (const Sentence& s : kSentences) {

@@ -46,11 +46,6 @@ const std::vector<std::string> kOtherText = {
     "We protect your rights with two steps, copyright and this license.",
 };
 
-int32_t le32(const std::string& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 std::string lines(const std::vector<std::string>& v, size_t from = 0, size_t to = SIZE_MAX) {
     std::string s;
     for (size_t k = from; k < std::min(to, v.size()); ++k) s += v[k] + "\n";
@@ -131,14 +126,15 @@ TEST_F(MakeModule, FindsEverySentenceOfAnotherVoiceAndTheModuleImports) {
     ASSERT_TRUE(mp3);
     EXPECT_EQ(mp3->rate, 22050);
     EXPECT_NEAR(mp3->seconds(), sp.pcm.seconds() + double(fx::kMp3Delay) / 22050, 0.1);
-    const std::string pos = readFile(data("talk.pos"));
-    ASSERT_EQ(pos.size(), 12004u);
-    ASSERT_EQ(le32(pos, 0), static_cast<int32_t>(kSentences.size()));
+    ASSERT_EQ(readFile(data("talk.pos")).size(), kPosFileSize);
+    const PosFile pos(readFile(data("talk.pos")));
+    ASSERT_EQ(pos.count(), static_cast<int>(kSentences.size()));
     for (size_t k = 0; k < kSentences.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(le32(pos, 4 + 12 * k), 1);
-        EXPECT_NEAR(le32(pos, 8 + 12 * k), (r.sentences[k].startSec + fx::kMp3Delay / 22050.0) * 11025, 1.0);
-        EXPECT_NEAR(le32(pos, 12 + 12 * k), (r.sentences[k].endSec + fx::kMp3Delay / 22050.0) * 11025, 1.0);
+        const PosRecord p = pos.record(static_cast<int>(k));
+        EXPECT_EQ(p.flag, 1);
+        EXPECT_NEAR(p.begin, (r.sentences[k].startSec + fx::kMp3Delay / 22050.0) * 11025, 1.0);
+        EXPECT_NEAR(p.end, (r.sentences[k].endSec + fx::kMp3Delay / 22050.0) * 11025, 1.0);
     }
     EXPECT_EQ(readFile(data("talk.txt")), lines(kSentences));
     EXPECT_FALSE(fs::exists(data("talk.txr")));
@@ -147,8 +143,8 @@ TEST_F(MakeModule, FindsEverySentenceOfAnotherVoiceAndTheModuleImports) {
     auto rows = items();
     ASSERT_EQ(rows.size(), kSentences.size());
     EXPECT_EQ(rows[8]["stract"], "Dr. Brown said the results would be ready on Friday.");
-    EXPECT_EQ(rows[3]["isndbg"], std::to_string(le32(pos, 8 + 12 * 3)));
-    EXPECT_EQ(rows[3]["isndfn"], std::to_string(le32(pos, 12 + 12 * 3)));
+    EXPECT_EQ(rows[3]["isndbg"], std::to_string(pos.record(3).begin));
+    EXPECT_EQ(rows[3]["isndfn"], std::to_string(pos.record(3).end));
 }
 
 TEST_F(MakeModule, KeepsAnMp3AsItIsAndCountsInItsTimeline) {
@@ -344,14 +340,14 @@ TEST_F(MakeModule, LongSubtitlesBecomeSeveralModules) {
     for (int part = 1; part <= 2; ++part) {
         SCOPED_TRACE(part);
         const std::string base = "long-0" + std::to_string(part);
-        const std::string pos = readFile(data(base + ".pos"));
-        ASSERT_EQ(le32(pos, 0), kCues / 2);
+        const PosFile pos(readFile(data(base + ".pos")));
+        ASSERT_EQ(pos.count(), kCues / 2);
         auto dec = fx::decodeMp3(data(base + ".mp3"));
         ASSERT_TRUE(dec);
         for (int j : {0, 1, kCues / 2 - 1}) {
             // The tone is where the part's positions say, and not before.
-            const long b = le32(pos, 8 + 12 * static_cast<size_t>(j)) * static_cast<long>(rate) / 11025;
-            const long e = le32(pos, 12 + 12 * static_cast<size_t>(j)) * static_cast<long>(rate) / 11025;
+            const long b = pos.record(j).begin * static_cast<long>(rate) / kPosUnitsPerSecond;
+            const long e = pos.record(j).end * static_cast<long>(rate) / kPosUnitsPerSecond;
             auto level = [&](long from, long to) {
                 double sum = 0;
                 for (long i = std::max(0L, from); i < std::min<long>(to, static_cast<long>(dec->samples.size())); ++i)

@@ -356,13 +356,13 @@ TEST(Mp3Input, LargeFrameAfterSmallOnesStaysInsideTheInputBlock) {
     p.sFileName = path;
     ASSERT_TRUE(p.Open());
     ASSERT_EQ(p.iFrameCount, 863);
-    mpg123_handle_struct* decoder = p.mpDecoder;
+    const Mp3Decoder* decoder = p.mpDecoder.get();
     std::vector<unsigned char> out(kSoundBufSize);
     p.iStartFrame = 0;
     p.iEndFrame = 850;
     int len = 0, ch = 0, rate = 0;
     p.RawDecode(out.data(), &len, &ch, &rate, kSoundBufSize);
-    EXPECT_EQ(p.mpDecoder, decoder);
+    EXPECT_EQ(p.mpDecoder.get(), decoder);
     EXPECT_EQ(p.iFrameCount, 863);
     EXPECT_EQ(p.sFileName, path);
     EXPECT_TRUE(p.Close());

@@ -104,7 +104,7 @@ TEST(PicturesLayout, RowsAndWidening) {
 
 TEST_F(PicturesTest, PicturesFromARealFileSideBySideAndInRows) {
     const std::string red = fx::solidJpeg(300, 200, kRed), green = fx::solidJpeg(300, 200, kGreen);
-    pictures->LoadPictures(writeIms(fx::imsBytes({red, green})), {0, 1});
+    pictures->LoadPictures(writeIms(imsFileBytes({red, green})), {0, 1});
     ASSERT_EQ(pictures->GetPictureCount(), 2);
 
     wxImage img = drawn(700, 400);
@@ -130,7 +130,7 @@ TEST_F(PicturesTest, FivePicturesInRows) {
     const std::vector<fx::Rgb> colours = {kRed, kGreen, kBlue, kYellow, kGrey};
     std::vector<std::string> jpegs;
     for (const fx::Rgb& c : colours) jpegs.push_back(fx::solidJpeg(200, 120, c));
-    pictures->LoadPictures(writeIms(fx::imsBytes(jpegs)), {0, 1, 2, 3, 4});
+    pictures->LoadPictures(writeIms(imsFileBytes(jpegs)), {0, 1, 2, 3, 4});
     ASSERT_EQ(pictures->GetPictureCount(), 5);
     const wxImage img = drawn(520, 500);
     const wxPoint places[5] = {{0, 0}, {252, 0}, {0, 152}, {252, 152}, {0, 304}};
@@ -143,7 +143,7 @@ TEST_F(PicturesTest, FivePicturesInRows) {
 
 TEST_F(PicturesTest, NarrowPicturesAreWidenedOnceWideOnesNeverShrunk) {
     const std::string file =
-        writeIms(fx::imsBytes({fx::solidJpeg(125, 100, kBlue), fx::solidJpeg(100, 33, kYellow),
+        writeIms(imsFileBytes({fx::solidJpeg(125, 100, kBlue), fx::solidJpeg(100, 33, kYellow),
                                fx::solidJpeg(1000, 800, kGrey)}));
     pictures->LoadPictures(file, {0, 1});
     wxImage img = drawn(1000, 400);
@@ -166,7 +166,7 @@ TEST_F(PicturesTest, NarrowPicturesAreWidenedOnceWideOnesNeverShrunk) {
 }
 
 TEST_F(PicturesTest, NoPicturesDrawsTheClearedPanel) {
-    pictures->LoadPictures(writeIms(fx::imsBytes({fx::solidJpeg(300, 200, kRed)})), {});
+    pictures->LoadPictures(writeIms(imsFileBytes({fx::solidJpeg(300, 200, kRed)})), {});
     EXPECT_EQ(pictures->GetPictureCount(), 0);
     const wxImage img = drawn(300, 200);
     EXPECT_TRUE(colourIs(img, 0, 0, wxColour(0, 0, 0), 20));
@@ -178,8 +178,8 @@ TEST_F(PicturesTest, ASentencesPicturesThroughTheStudyDatabase) {
     // Picture k has its own colour; sizes make picture 2 start past the others.
     std::filesystem::create_directory(dir.file("Data"));
     writeFile(dir.file("Data/lesson1.ims"),
-              fx::imsBytes({fx::solidJpeg(300, 200, kRed), fx::solidJpeg(300, 200, kGreen), fx::solidJpeg(300, 200, kBlue)}));
-    writeFile(dir.file("Data/nodot.ims"), fx::imsBytes({fx::solidJpeg(300, 200, kYellow)}));
+              imsFileBytes({fx::solidJpeg(300, 200, kRed), fx::solidJpeg(300, 200, kGreen), fx::solidJpeg(300, 200, kBlue)}));
+    writeFile(dir.file("Data/nodot.ims"), imsFileBytes({fx::solidJpeg(300, 200, kYellow)}));
     ChangeDir here(dir.path());
     DbDeals db;
     ASSERT_TRUE(db.openDB("g.db"));
@@ -296,7 +296,7 @@ TEST_F(PicturesTest, TheWindowsLayout) {
 // read back from the X server.
 TEST_F(PicturesTest, ThePanelShowsThePicturesAndFollowsItsSize) {
     if (std::system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's import is needed";
-    pictures->LoadPictures(writeIms(fx::imsBytes({fx::solidJpeg(300, 150, kRed), fx::solidJpeg(100, 60, kGreen)})),
+    pictures->LoadPictures(writeIms(imsFileBytes({fx::solidJpeg(300, 150, kRed), fx::solidJpeg(100, 60, kGreen)})),
                            {0, 1});
     // Paints of the panel, so that the picture is read once it has been painted.
     struct PaintCounter : wxEventFilter {
