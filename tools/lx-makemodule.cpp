@@ -87,6 +87,7 @@ constexpr const char* kHelp =
     "                       (without either, the layout is guessed)\n"
     "  --min-score S        a sentence matched below S (0..1, default 0.2) is poor\n"
     "  --force              write the module even when TEXT does not match REC\n"
+    "  A TEXT of more than 6 words for each second of REC is refused at once.\n"
     "\n"
     "From a recording and its subtitles (SRT or WebVTT):\n"
     "  --subs SUBS REC OUT/BASE  each subtitle is a sentence, played from its times\n"

@@ -1,16 +1,40 @@
 #include "maker/audio.h"
 
 #include <lame/lame.h>
+#include <mpg123.h>
 #include <samplerate.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "sound/mp3decoder.h"
+#include <mutex>
 
 namespace makemodule {
+
+namespace {
+std::once_flag g_mpg123Init;
+
+mpg123_handle* newDecoder(bool likeThePlayer) {
+    std::call_once(g_mpg123Init, [] { mpg123_init(); });
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    if (!h) return nullptr;
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    if (likeThePlayer) {
+        // The program decodes every frame, the info frame too, untrimmed:
+        // positions must count in that timeline.
+        mpg123_param(h, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0);
+        mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    }
+    mpg123_format_none(h);
+    const long* rates = nullptr;
+    size_t nRates = 0;
+    mpg123_rates(&rates, &nRates);
+    for (size_t i = 0; i < nRates; ++i) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    return h;
+}
+
+}  // namespace
 
 bool isMp3Rate(int rate) {
     for (int r : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
@@ -19,12 +43,16 @@ bool isMp3Rate(int rate) {
 }
 
 struct AudioReader::Impl {
-    std::unique_ptr<Mp3Decoder> mp3;
+    mpg123_handle* mh = nullptr;
     SNDFILE* sf = nullptr;
     std::vector<float> buf;
     size_t bufAt = 0;  // samples of buf (interleaved) not yet handed out
     bool ended = false;
     ~Impl() {
+        if (mh) {
+            mpg123_close(mh);
+            mpg123_delete(mh);
+        }
         if (sf) sf_close(sf);
     }
 };
@@ -61,18 +89,39 @@ bool AudioReader::open(const std::string& path, std::string* error) {
         mp3_ = false;
         return true;
     }
-    auto mp3 = std::make_unique<Mp3Decoder>(Mp3Decoder::Samples::Float32);
-    if (!*mp3 || !mp3->open(path)) {
+    mpg123_handle* h = newDecoder(true);
+    if (!h || mpg123_open(h, path.c_str()) != MPG123_OK) {
+        if (h) mpg123_delete(h);
         if (error) *error = path + ": cannot read it as a recording (MP3, WAV, OGG or FLAC expected)";
         return false;
     }
-    samplesPerFrame_ = mp3->samplesPerFrame();
-    rate_ = static_cast<int>(mp3->rate());
-    channels_ = mp3->channels();
-    impl_->mp3 = std::move(mp3);
+    long rate = 0;
+    int channels = 0, enc = 0;
+    if (mpg123_getformat(h, &rate, &channels, &enc) != MPG123_OK || rate <= 0 || channels < 1) {
+        mpg123_close(h);
+        mpg123_delete(h);
+        if (error) *error = path + ": cannot read it as a recording (MP3, WAV, OGG or FLAC expected)";
+        return false;
+    }
+    mpg123_format_none(h);
+    mpg123_format(h, rate, channels, MPG123_ENC_FLOAT_32);
+    mpg123_frameinfo fi{};
+    mpg123_info(h, &fi);
+    samplesPerFrame_ = fi.layer == 1 ? 384 : (fi.layer == 2 || fi.version == MPG123_1_0) ? 1152 : 576;
+    impl_->mh = h;
+    rate_ = static_cast<int>(rate);
+    channels_ = channels;
     mp3_ = true;
     length_ = -1;
     return true;
+}
+
+double AudioReader::estimatedSeconds() const {
+    if (rate_ <= 0) return -1;
+    if (length_ >= 0) return static_cast<double>(length_) / rate_;
+    if (!impl_->mh) return -1;
+    const off_t samples = mpg123_length(impl_->mh);
+    return samples > 0 ? static_cast<double>(samples) / rate_ : -1;
 }
 
 size_t AudioReader::read(std::vector<float>& out, size_t maxFrames) {
@@ -99,13 +148,16 @@ size_t AudioReader::read(std::vector<float>& out, size_t maxFrames) {
             if (n <= 0) m.ended = true;
             m.buf.resize(static_cast<size_t>(std::max<sf_count_t>(n, 0)) * ch);
         } else {
-            const unsigned char* audio = nullptr;
+            off_t num = 0;
+            unsigned char* audio = nullptr;
             size_t bytes = 0;
-            if (!m.mp3->nextFrame(&audio, &bytes)) {
+            const int r = mpg123_decode_frame(m.mh, &num, &audio, &bytes);
+            if (r == MPG123_NEW_FORMAT) continue;
+            if (r != MPG123_OK) {
                 m.ended = true;
                 break;
             }
-            frameOffsets_.push_back(m.mp3->framePosition());
+            frameOffsets_.push_back(static_cast<int64_t>(mpg123_framepos(m.mh)));
             const auto* f = reinterpret_cast<const float*>(audio);
             m.buf.assign(f, f + bytes / sizeof(float));
         }
@@ -115,12 +167,25 @@ size_t AudioReader::read(std::vector<float>& out, size_t maxFrames) {
 }
 
 double mp3SourceOffset(const std::string& path) {
-    // What the file says of itself: its info frame, read with gapless
-    // decoding on (the program's own timeline ignores it).
-    Mp3Decoder mp3(Mp3Decoder::Samples::Float32, Mp3Decoder::Timeline::Gapless);
-    if (!mp3 || !mp3.open(path)) return (576 + 529) / 44100.0;
-    const long delay = mp3.encoderDelay();
-    return (delay >= 0 ? mp3.samplesPerFrame() + delay + 529 : 576 + 529) / static_cast<double>(mp3.rate());
+    double offset = (576 + 529) / 44100.0;
+    mpg123_handle* h = newDecoder(false);
+    if (!h) return offset;
+    if (mpg123_open(h, path.c_str()) == MPG123_OK) {
+        long rate = 0;
+        int channels = 0, enc = 0;
+        if (mpg123_getformat(h, &rate, &channels, &enc) == MPG123_OK && rate > 0) {
+            mpg123_frameinfo fi{};
+            mpg123_info(h, &fi);
+            const int spf = fi.layer == 1 ? 384 : (fi.layer == 2 || fi.version == MPG123_1_0) ? 1152 : 576;
+            long delay = -1;
+            double unused = 0;
+            const bool tagged = mpg123_getstate(h, MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK && delay >= 0;
+            offset = (tagged ? spf + delay + 529 : 576 + 529) / static_cast<double>(rate);
+        }
+        mpg123_close(h);
+    }
+    mpg123_delete(h);
+    return offset;
 }
 
 Resampler::Resampler(int inRate, int outRate) : ratio_(static_cast<double>(outRate) / inRate), same_(inRate == outRate) {

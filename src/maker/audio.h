@@ -32,6 +32,11 @@ public:
     int64_t position() const { return position_; }
     // Total samples when the format tells it up front (-1 for MP3).
     int64_t knownLength() const { return length_; }
+    // The recording's length in seconds as far as it can be told without
+    // decoding it: exact for WAV, OGG and FLAC; for MP3 from the file's size and
+    // its first frame (or its frame count, when it says it), so a file whose
+    // bit rate varies may be longer or shorter. -1 when nothing tells.
+    double estimatedSeconds() const;
     // MP3 only: byte offset of every frame decoded so far, and samples per frame.
     const std::vector<int64_t>& frameOffsets() const { return frameOffsets_; }
     int samplesPerFrame() const { return samplesPerFrame_; }

@@ -99,6 +99,30 @@ bool writeFile(const std::string& path, const std::string& bytes, std::string* e
     return true;
 }
 
+size_t countWords(const std::vector<TranscriptLine>& lines) {
+    size_t words = 0;
+    for (const TranscriptLine& l : lines) {
+        bool inWord = false;
+        for (const unsigned char c : l.text) {
+            const bool part = std::isalnum(c) || c >= 0x80 || c == '\'' || c == '-';
+            words += part && !inWord;
+            inWord = part;
+        }
+    }
+    return words;
+}
+
+// The refusal of a text far longer than the recording, or empty.
+std::string tooLongForTheRecording(size_t words, double seconds) {
+    if (seconds < 0 || static_cast<double>(words) <= kMaxWordsPerSecond * std::max(seconds, 1.0)) return {};
+    char b[256];
+    std::snprintf(b, sizeof b,
+                  "the text is far longer than the recording can hold: %zu words for %.0f s of sound (at most about "
+                  "%.0f words). Is it the recording's text?",
+                  words, seconds, kMaxWordsPerSecond * std::max(seconds, 1.0));
+    return b;
+}
+
 bool hasWord(const std::string& s) {
     for (unsigned char c : s)
         if (std::isalnum(c) || c >= 0x80) return true;
@@ -327,6 +351,7 @@ Result fromSubtitles(const Request& r) {
     if (!readLimited(r.subtitles, bytes, &res.error)) return res;
     const Subtitles subs = parseSubtitles(bytes);
     if (subs.dropped) res.notes.push_back(std::to_string(subs.dropped) + " cues with unreadable times were left out");
+    if (subs.tiny) res.notes.push_back(std::to_string(subs.tiny) + " cues of 5 ms or less were left out");
     std::vector<TimedSentence> sentences = cueSentences(subs.cues);
     if (sentences.empty()) {
         res.error = r.subtitles + ": no subtitles found in it (SRT or WebVTT expected)";
@@ -401,12 +426,31 @@ Result fromTranscript(const Request& r) {
         res.error = r.transcript + ": no sentences in it";
         return res;
     }
+    // A text far longer than the recording is refused before anything long is
+    // done: at once when the recording's header tells its length (an MP3's
+    // guess may be half the truth, hence the double allowance), else once it is read.
+    const size_t words = countWords(lines);
+    {
+        AudioReader probe;
+        if (!probe.open(r.recording, &res.error)) return res;
+        const double guess = probe.estimatedSeconds();
+        if (guess > 0 && !tooLongForTheRecording(words, 2 * guess).empty()) {
+            res.error = tooLongForTheRecording(words, guess);
+            res.status = Result::Status::Refused;
+            return res;
+        }
+    }
 
     st.begin("Reading the recording", 0.01, 0.45);
     FeatureExtractor rec;
     Decoded d;
     if (!decodeRecording(r, r.outBase + ".mp3.part", &rec, d, st, res)) return fail(&d);
     res.recordingSeconds = d.seconds;
+    if (const std::string tooLong = tooLongForTheRecording(words, d.seconds); !tooLong.empty()) {
+        res.error = tooLong;
+        res.status = Result::Status::Refused;
+        return fail(&d);
+    }
 
     st.begin("Speaking the text", 0.45, 0.6);
     Speaker speaker;

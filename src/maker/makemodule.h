@@ -24,6 +24,10 @@ constexpr int kMaxSentencesPerModule = kPosMaxRecords;
 constexpr double kMinScore = 0.2;
 constexpr double kMaxPoorShare = 0.3;
 constexpr double kMinMedianScore = 0.4;
+// Nobody says more words than this in a second of recording: a longer text is
+// not the recording's (or holds much more), and is refused before it is
+// spoken, so that time and memory stay bounded by the recording's length.
+constexpr double kMaxWordsPerSecond = 6;
 
 struct Request {
     enum class Mode { Transcript, Subtitles };

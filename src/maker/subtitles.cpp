@@ -70,6 +70,25 @@ struct Pending {
     std::vector<std::string> lines;
 };
 
+// The text's last mark, closing quotes and brackets aside, ends a sentence.
+bool endsSentence(std::string_view t) {
+    t = trim(t);
+    for (;;) {
+        if (t.empty()) return false;
+        const unsigned char c = static_cast<unsigned char>(t.back());
+        if (c == '"' || c == '\'' || c == ')' || c == ']' || c == ' ') {
+            t.remove_suffix(1);
+        } else if (t.size() >= 3 && (t.substr(t.size() - 3) == "\xE2\x80\x9D" || t.substr(t.size() - 3) == "\xE2\x80\x99" ||
+                                     t.substr(t.size() - 2) == "\xC2\xBB")) {
+            t.remove_suffix(t.substr(t.size() - 2) == "\xC2\xBB" ? 2 : 3);
+        } else {
+            break;
+        }
+    }
+    const char c = t.back();
+    return c == '.' || c == '!' || c == '?' || (t.size() >= 3 && t.substr(t.size() - 3) == "\xE2\x80\xA6");
+}
+
 }  // namespace
 
 int64_t parseCueTime(std::string_view s) {
@@ -124,6 +143,10 @@ Subtitles parseSubtitles(std::string_view bytes) {
     auto finish = [&] {
         if (!have) return;
         have = false;
+        if (cur.end - cur.start <= kTinyCueMs) {
+            ++out.tiny;
+            return;
+        }
         Cue c;
         c.startMs = cur.start;
         c.endMs = cur.end;
@@ -211,6 +234,9 @@ Subtitles parseSubtitles(std::string_view bytes) {
 }
 
 std::vector<TimedSentence> cueSentences(const std::vector<Cue>& cues, int64_t maxJoinGapMs) {
+    size_t stops = 0;
+    for (const Cue& c : cues) stops += endsSentence(c.text);
+    const bool unpunctuated = static_cast<double>(stops) < kPunctuatedShare * static_cast<double>(cues.size());
     // All cue texts as one stream, with a blank line wherever a sentence must
     // end; each cue remembers its bytes in the stream.
     std::string stream;
@@ -225,7 +251,9 @@ std::vector<TimedSentence> cueSentences(const std::vector<Cue>& cues, int64_t ma
         // "...and then" after "I was going to..." continues the sentence.
         while (t.compare(0, 3, "...") == 0 || t.compare(0, 3, "\xE2\x80\xA6") == 0) t = std::string(trim(t.substr(3)));
         if (t.empty()) continue;
-        if (!stream.empty()) stream += c.turn || c.startMs - lastEnd > maxJoinGapMs ? "\n\n" : "\n";
+        const int64_t gap = c.startMs - lastEnd;
+        const bool ends = c.turn || gap > maxJoinGapMs || (unpunctuated && gap >= kUnpunctuatedPauseMs);
+        if (!stream.empty()) stream += ends ? "\n\n" : "\n";
         pieces.push_back({stream.size(), stream.size() + t.size(), c.startMs, c.endMs});
         stream += t;
         lastEnd = std::max(lastEnd, c.endMs);
@@ -258,25 +286,71 @@ std::vector<TimedSentence> cueSentences(const std::vector<Cue>& cues, int64_t ma
 std::vector<std::string> matchTranslations(const std::vector<TimedSentence>& sentences, const std::vector<Cue>& other) {
     std::vector<std::string> out(sentences.size());
     if (sentences.empty()) return out;
-    size_t lo = 0;
-    for (const TimedSentence& t : cueSentences(other)) {
-        while (lo < sentences.size() && sentences[lo].endMs < t.startMs - 1000) ++lo;
-        size_t best = sentences.size();
-        int64_t bestOverlap = 0, bestDistance = 1001;
-        for (size_t k = lo; k < sentences.size() && sentences[k].startMs <= t.endMs + 1000; ++k) {
-            const TimedSentence& s = sentences[k];
-            const int64_t overlap = std::min(s.endMs, t.endMs) - std::max(s.startMs, t.startMs);
-            if (overlap > bestOverlap) {
-                bestOverlap = overlap;
-                best = k;
-            } else if (bestOverlap == 0 && overlap <= 0 && -overlap < bestDistance) {
-                bestDistance = -overlap;
-                best = k;
+    // The other track cue by cue: a cue's own sentences, never joined with the
+    // next cue's, since a track without final stops would run together.
+    std::vector<TimedSentence> pieces;
+    for (const Cue& c : other)
+        for (TimedSentence& t : cueSentences({c})) pieces.push_back(std::move(t));
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const TimedSentence& a, const TimedSentence& b) { return a.startMs < b.startMs; });
+
+    // The sentences by start; a piece looks at the kScan last ones that start
+    // before it ends (a file whose cues all overlap would otherwise cost the
+    // square of their number).
+    constexpr size_t kScan = 64;
+    std::vector<size_t> byStart(sentences.size());
+    for (size_t k = 0; k < byStart.size(); ++k) byStart[k] = k;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [&](size_t x, size_t y) { return sentences[x].startMs < sentences[y].startMs; });
+    // For each piece moved by shift: the sentence it overlaps most and by how
+    // much (the sentence count and 0 when it overlaps none).
+    const auto place = [&](int64_t shift, std::vector<std::pair<size_t, int64_t>>* where) {
+        int64_t total = 0;
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            const int64_t a = pieces[p].startMs + shift, b = pieces[p].endMs + shift;
+            const size_t hi = static_cast<size_t>(
+                std::partition_point(byStart.begin(), byStart.end(), [&](size_t k) { return sentences[k].startMs < b; }) -
+                byStart.begin());
+            size_t best = sentences.size();
+            int64_t bestOverlap = 0;
+            for (size_t q = hi; q-- > (hi > kScan ? hi - kScan : 0);) {
+                const size_t k = byStart[q];
+                const int64_t overlap = std::min(sentences[k].endMs, b) - std::max(sentences[k].startMs, a);
+                if (overlap > bestOverlap || (overlap == bestOverlap && overlap > 0 && k < best)) bestOverlap = overlap, best = k;
             }
+            total += bestOverlap;
+            if (where) (*where)[p] = {best, bestOverlap};
         }
-        if (best == sentences.size()) continue;
-        if (!out[best].empty()) out[best] += ' ';
-        out[best] += t.text;
+        return total;
+    };
+    int64_t shift = 0, most = place(0, nullptr);
+    for (int64_t d = 10; d <= kMaxTrackShiftMs; d += 10)
+        for (const int64_t s : {-d, d}) {
+            const int64_t got = place(s, nullptr);
+            if (got > most) most = got, shift = s;
+        }
+    std::vector<std::pair<size_t, int64_t>> where(pieces.size());
+    place(shift, &where);
+
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        size_t k = where[p].first;
+        if (k == sentences.size()) {
+            // Between sentences: the nearest one within a second.
+            const int64_t a = pieces[p].startMs + shift, b = pieces[p].endMs + shift;
+            const size_t hi = static_cast<size_t>(
+                std::partition_point(byStart.begin(), byStart.end(),
+                                     [&](size_t q) { return sentences[q].startMs <= b + 1000; }) -
+                byStart.begin());
+            int64_t nearest = 1001;
+            for (size_t q = hi; q-- > (hi > kScan ? hi - kScan : 0);) {
+                const TimedSentence& t = sentences[byStart[q]];
+                const int64_t distance = std::max(t.startMs - b, a - t.endMs);
+                if (distance < nearest || (distance == nearest && byStart[q] < k)) nearest = distance, k = byStart[q];
+            }
+            if (k == sentences.size()) continue;
+        }
+        if (!out[k].empty()) out[k] += ' ';
+        out[k] += pieces[p].text;
     }
     return out;
 }

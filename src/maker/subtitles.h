@@ -13,6 +13,10 @@ constexpr size_t kMaxCues = 200000;
 constexpr size_t kMaxCueTextBytes = 4096;
 constexpr int64_t kMaxCueTimeMs = 100LL * 3600 * 1000;  // 100 hours
 
+// Cues this short (or shorter) are no subtitles a person could read: frame
+// markers of rolling captions and the like. They are left out.
+constexpr int64_t kTinyCueMs = 5;
+
 struct Cue {
     int64_t startMs = 0, endMs = 0;  // startMs < endMs
     // Lines joined by "\n"; a line that began with a speaker's dash is set off
@@ -24,6 +28,7 @@ struct Cue {
 struct Subtitles {
     std::vector<Cue> cues;  // sorted by start (stable)
     size_t dropped = 0;     // cues with unreadable or impossible times
+    size_t tiny = 0;        // cues of kTinyCueMs or less, left out
     bool vtt = false;
 };
 
@@ -43,15 +48,26 @@ struct TimedSentence {
     int64_t startMs = 0, endMs = 0;
 };
 
+// A track where fewer than this share of the cues end a sentence (. ! ? …)
+// has no final stops: there a pause of kUnpunctuatedPauseMs between two cues
+// ends a sentence as well.
+constexpr double kPunctuatedShare = 0.2;
+constexpr int64_t kUnpunctuatedPauseMs = 150;
+
 // One sentence per cue: cues are joined while a sentence goes on and split at
 // sentence ends inside them; a split cue's time is shared out in proportion to
 // the text. A gap longer than maxJoinGapMs, or a speaker's dash, always ends a
-// sentence.
+// sentence; in a track without final stops, so does a pause.
 std::vector<TimedSentence> cueSentences(const std::vector<Cue>& cues, int64_t maxJoinGapMs = 1500);
 
+// Another language's track may run this much early or late as a whole.
+constexpr int64_t kMaxTrackShiftMs = 500;
 // Translations for sentences from another language's subtitles of the same
-// recording: each of their sentences goes to the sentence it overlaps most in
-// time (or the nearest one within 1 s); several are joined by a space.
+// recording, cue by cue: a cue (split where a sentence ends inside it, never
+// joined with the next) goes to the sentence it overlaps most in time, after
+// the whole track is moved by the shift (within ±kMaxTrackShiftMs) that lets
+// its cues overlap their sentences most; a cue that overlaps none goes to the
+// nearest within 1 s. A sentence's cues are joined by a space.
 std::vector<std::string> matchTranslations(const std::vector<TimedSentence>& sentences, const std::vector<Cue>& other);
 
 }  // namespace makemodule

@@ -222,6 +222,37 @@ TEST_F(MakeModule, RefusesATextThatIsNotTheRecordings) {
     EXPECT_FALSE(fs::exists(data("cli.txt")));
 }
 
+// A text far longer than the recording (an audiobook given for one chapter's
+// recording) is refused before the recording is even read, whatever the
+// recording's format tells of its length; nothing is written.
+TEST_F(MakeModule, RefusesATextFarLongerThanTheRecordingAtOnce) {
+    const fx::Speech& sp = recording();
+    ASSERT_FALSE(sp.truth.empty());
+    ASSERT_TRUE(fx::writeWav(src.file("rec.wav"), sp.pcm));
+    std::string error;
+    ASSERT_TRUE(fx::makeMp3(src.file("rec.mp3"), sp.pcm, {}, &error)) << error;
+    std::vector<std::string> book;
+    for (int k = 0; k < 50; ++k) book.insert(book.end(), kSentences.begin(), kSentences.end());
+    writeFile(src.file("book.txt"), lines(book));
+    for (const char* rec : {"rec.wav", "rec.mp3"}) {
+        SCOPED_TRACE(rec);
+        std::vector<std::string> stages;
+        mm::Request r;
+        r.recording = src.file(rec);
+        r.transcript = src.file("book.txt");
+        r.outBase = data("book");
+        r.force = true;  // no way around it: the work would not be bounded
+        r.progress = [&](double, const std::string& stage) {
+            if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+        };
+        const mm::Result res = mm::makeModule(r);
+        EXPECT_EQ(res.status, mm::Result::Status::Refused);
+        EXPECT_NE(res.error.find("the text is far longer than the recording can hold"), std::string::npos) << res.error;
+        EXPECT_EQ(stages, std::vector<std::string>{"Reading the text"});
+        EXPECT_TRUE(dataFiles().empty());
+    }
+}
+
 TEST_F(MakeModule, StopsWhenCancelledAndLeavesNothing) {
     const fx::Speech& sp = recording();
     ASSERT_TRUE(fx::writeWav(src.file("rec.wav"), sp.pcm));

@@ -132,4 +132,61 @@ TEST(Translations, MatchedByTimeOverlap) {
     EXPECT_EQ(t[2], "Хорошо, спасибо.");
 }
 
+// Real tracks: a translation track whose cues end without stops, a little
+// early or late as a whole, and cues that reach a moment into the next
+// sentence. Each sentence gets its own translation.
+TEST(Translations, CueByCueWithoutStopsAndShiftedInTime) {
+    // Six sentences with short pauses; two of them under a second.
+    const auto english = cueSentences(cues({{1000, 3000, "Where are you going?"},
+                                            {3300, 4000, "Home."},
+                                            {4300, 7000, "I will call you when I get there."},
+                                            {7200, 7900, "Good."},
+                                            {8200, 10000, "Take the umbrella, it is raining."},
+                                            {10300, 12500, "Thank you, see you tomorrow."}}));
+    ASSERT_EQ(english.size(), 6u);
+    const std::vector<std::string> want = {"куда ты идёшь", "домой", "я позвоню тебе когда доберусь",
+                                           "хорошо", "возьми зонт идёт дождь", "спасибо до завтра"};
+    // The translation's own cue times, before the track's shift.
+    const std::vector<std::tuple<int64_t, int64_t, const char*>> track = {
+        {1050, 2950, "куда ты идёшь"}, {3350, 3950, "домой"},         {4350, 5600, "я позвоню тебе"},
+        {5600, 7100, "когда доберусь"}, {7250, 7950, "хорошо"},       {8100, 10000, "возьми зонт идёт дождь"},
+        {10300, 12600, "спасибо до завтра"},
+    };
+    for (const int64_t shift : {0, 300, -300, 450}) {
+        SCOPED_TRACE(shift);
+        std::vector<Cue> other;
+        for (auto [a, b, t] : track) other.push_back(Cue{a + shift, b + shift, t, false});
+        EXPECT_EQ(matchTranslations(english, other), want);
+    }
+}
+
+// An English track without final stops: a pause between two cues ends a
+// sentence; cues that follow each other at once go on with it.
+TEST(CueSentences, ATrackWithoutStopsEndsSentencesAtPauses) {
+    const auto s = cueSentences(cues({{1000, 2000, "where are you"},
+                                      {2000, 3000, "going tonight"},
+                                      {3300, 4000, "home"},
+                                      {4200, 6000, "I will call you, ok"}}));
+    std::vector<std::string> texts;
+    for (const TimedSentence& t : s) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"where are you going tonight", "home", "I will call you, ok"}));
+    EXPECT_EQ(s[1].startMs, 3300);
+    EXPECT_EQ(s[1].endMs, 4000);
+}
+
+// Cues of 5 ms or less are left out and counted; the others are kept.
+TEST(Subtitles, TinyCuesAreLeftOut) {
+    const Subtitles s = parseSubtitles(
+        "1\n00:00:01,000 --> 00:00:03,000\nFirst line.\n\n"
+        "2\n00:00:03,000 --> 00:00:03,005\nFirst line.\n\n"
+        "3\n00:00:03,005 --> 00:00:03,006\nSecond line.\n\n"
+        "4\n00:00:03,006 --> 00:00:05,000\nSecond line.\n\n"
+        "5\n00:00:06,000 --> 00:00:06,006\nSix milliseconds are kept.\n");
+    EXPECT_EQ(s.tiny, 2u);
+    ASSERT_EQ(s.cues.size(), 3u);
+    EXPECT_EQ(s.cues[0].text, "First line.");
+    EXPECT_EQ(s.cues[1].startMs, 3006);
+    EXPECT_EQ(s.cues[2].text, "Six milliseconds are kept.");
+}
+
 }  // namespace
