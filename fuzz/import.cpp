@@ -11,7 +11,7 @@
 
 #include "db/dbdeals.h"
 #include "fuzzsupport.h"
-#include "text/efunctions.h"
+#include "text/storedtext.h"
 
 namespace fs = std::filesystem;
 

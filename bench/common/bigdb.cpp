@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/dbdeals.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 #include "text/message.h"
 #include "text/numbers.h"
 

@@ -21,7 +21,7 @@
 #include "puzzle/ELSentence.h"
 #include "schedule/queuecopy.h"
 #include "schedule/schedule.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 #include "text/message.h"
 
 namespace {

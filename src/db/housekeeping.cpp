@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "db/dbdeals.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 #include "text/files.h"
 #include "text/numbers.h"
 

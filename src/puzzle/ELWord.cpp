@@ -3,7 +3,8 @@
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 
-#include "text/efunctions.h"
+#include "text/cyrilliccase.h"
+#include "text/statsword.h"
 
 namespace {
 // Makes sure a dc measures and draws with the board font, whatever font its

@@ -5,7 +5,8 @@
 
 #include "db/dbdeals.h"
 #include "puzzle/ELSentence.h"
-#include "text/efunctions.h"
+#include "text/statsword.h"
+#include "text/stopwords.h"
 
 bool FindWordInStat(DbDeals& db, wxString word, int& istate, int& icount, bool& suffixCut) {
     suffixCut = false;

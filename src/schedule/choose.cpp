@@ -1,7 +1,7 @@
 // Choosing the next sentence: a fixed sequence of queries, the first that
 // finds a row wins.
 #include "schedule/schedule.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 
 namespace {
 

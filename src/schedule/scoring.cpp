@@ -7,7 +7,7 @@
 #include "schedule/schedule.h"
 #include "schedule/queuecopy.h"
 #include "schedule/scheduleimpl.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 #include "text/log.h"
 #include "text/numbers.h"
 

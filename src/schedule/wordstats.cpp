@@ -8,7 +8,8 @@
 #include "db/sentencerow.h"
 #include "puzzle/ELSentence.h"
 #include "puzzle/ELWord.h"
-#include "text/efunctions.h"
+#include "text/statsword.h"
+#include "text/stopwords.h"
 #include "text/message.h"
 
 void statisticWords(const std::string& sentence, std::vector<std::string>& words) {

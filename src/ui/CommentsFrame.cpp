@@ -12,7 +12,8 @@
 #include "db/dbdeals.h"
 #include "site/sitetext.h"
 #include "text/codepage.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
+#include "text/storedtext.h"
 #include "ui/resources.h"
 
 const long CommentsFrame::ID_TEXTCTRL1 = wxNewId();

@@ -8,7 +8,7 @@
 
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
-#include "text/efunctions.h"
+#include "text/dictword.h"
 #include "ui/main.h"
 
 namespace {

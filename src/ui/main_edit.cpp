@@ -1,7 +1,7 @@
 // The Edit page: the sentence on the board with its two context lines, and
 // "Save changes", which stores them in their stored form.
 #include "db/sentencerow.h"
-#include "text/efunctions.h"
+#include "text/storedtext.h"
 #include "ui/main.h"
 
 void MainDialog::showEditPage() {

@@ -6,7 +6,7 @@
 #include "puzzle/ELWord.h"
 #include "schedule/schedule.h"
 #include "schedule/wordstats.h"
-#include "text/efunctions.h"
+#include "text/dictword.h"
 #include "text/numbers.h"
 #include "ui/main.h"
 

@@ -4,7 +4,7 @@
 #include <wx/textctrl.h>
 
 #include "puzzle/ELSentence.h"
-#include "text/efunctions.h"
+#include "text/dictword.h"
 #include "ui/main.h"
 
 void MainDialog::setUpTypingBoxes(int* products, int* indices) {

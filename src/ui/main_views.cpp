@@ -7,7 +7,7 @@
 
 #include "db/sentencerow.h"
 #include "dict/DictW.h"
-#include "text/efunctions.h"
+#include "text/dictword.h"
 #include "ui/CommentsFrame.h"
 #include "ui/images__frame.h"
 #include "ui/main.h"

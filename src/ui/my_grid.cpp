@@ -9,7 +9,7 @@
 #include "db/modules.h"
 #include "db/sentencerow.h"
 #include "text/codepage.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 #include "text/log.h"
 #include "text/numbers.h"
 #include "ui/resources.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 #include "ui/learning_support.h"
 
 namespace {

@@ -28,6 +28,20 @@ private:
     std::filesystem::path m_old;
 };
 
+// Sets the process's time zone (a TZ value such as "CET-1CEST,M3.5.0,M10.5.0/3")
+// for the scope, then puts back the one before.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
 // Records the learner's messages instead of showing them.
 class MessageRecorder {
 public:

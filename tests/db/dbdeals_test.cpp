@@ -9,7 +9,7 @@
 #include "common/testutil.h"
 #include "db/dbdeals.h"
 #include "db/sentencerow.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 
 namespace {
 

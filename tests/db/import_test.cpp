@@ -10,7 +10,8 @@
 
 #include "db/import_support.h"
 #include "fixtures/modulefiles.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
+#include "text/storedtext.h"
 #include "text/message.h"
 
 using namespace importtest;

@@ -13,7 +13,7 @@
 #include "puzzle/ELSentence.h"
 #include "schedule/queuecopy.h"
 #include "schedule/schedule.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 #include "text/log.h"
 #include "text/numbers.h"
 #include "text/settings.h"

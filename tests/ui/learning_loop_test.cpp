@@ -10,7 +10,7 @@
 
 #include "db/modulezip.h"
 #include "learning_support.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "db/listrows.h"
 #include "db/sentencerow.h"
-#include "text/efunctions.h"
+#include "text/datetime.h"
 #include "learning_support.h"
 #include "ui/my_grid.h"
 #include "screenshot.h"

@@ -20,7 +20,7 @@
 #include "db/modulezip.h"
 #include "dict/DictW.h"
 #include "dict/plugins/recorder.h"
-#include "text/efunctions.h"
+#include "text/storedtext.h"
 #include "ui/CommentsFrame.h"
 #include "ui/images__frame.h"
 #include "ui/learning_support.h"
