@@ -11,6 +11,10 @@
 // change the hook does not see, a new connection) drops the copy, and the
 // callers fall back to the statements themselves. The learning session owns
 // it; it must not outlive the DbDeals it was used with.
+//
+// queuecopy.cpp follows the database; queuecopy_sentences.cpp holds the
+// sentences' numbers and the placement questions, queuecopy_history.cpp the
+// history dates, queuecopy_sums.cpp the score sums and their error bounds.
 #include <climits>
 #include <ctime>
 #include <string>
