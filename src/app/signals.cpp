@@ -39,7 +39,7 @@ void endModal(wxDialog* d) {
     if (dynamic_cast<wxMessageDialog*>(d) && d->GetHandle()) {
         using Response = void (*)(void*, int);
         static auto response = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-        if (response) response(d->GetHandle(), -4 /* GTK_RESPONSE_DELETE_EVENT */);
+        if (response) response(d->GetHandle(), -4 /* the response of a dialog closed by its window */);
         return;
     }
     d->EndModal(wxID_CANCEL);

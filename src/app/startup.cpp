@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "app/signals.h"
 #include "db/dbdeals.h"
+#include "db/listrows.h"
 #include "db/modulezip.h"
 #include "schedule/schedule.h"
 #include "text/folders.h"
@@ -128,7 +129,7 @@ bool sampleModuleInData() {
 void offerSampleModule(MainApp& app, wxFileConfig& cfg, Implm_welcome& splash, bool newDatabase) {
     long offered = 0;
     if (cfg.Read("SampleOffered", &offered) && offered && !newDatabase) return;
-    if (app.db.getInt("SELECT count(*) FROM sounds;", "count(*)") == 0 && sampleModuleInData()) {
+    if (moduleCount(app.db) == 0 && sampleModuleInData()) {
         splash.ShowStatus("Adding the sample module");
         importModuleFile(app.db, kSampleModule, app.settings.iMaxTimesPzzl);
     }

@@ -66,3 +66,9 @@ bool flipWordTick(DbDeals& db, long long id) {
 int wordsBefore(DbDeals& db, const std::string& text) {
     return std::max(0, db.getInt("SELECT count(*) FROM wrdstt WHERE twordd < ?;", "count(*)", {text}));
 }
+
+int sentenceCount(DbDeals& db) { return std::max(0, db.getInt("SELECT count(*) FROM items2;", "count(*)")); }
+
+int wordCount(DbDeals& db) { return std::max(0, db.getInt("SELECT count(*) FROM wrdstt;", "count(*)")); }
+
+int moduleCount(DbDeals& db) { return std::max(0, db.getInt("SELECT count(*) FROM sounds;", "count(*)")); }

@@ -59,3 +59,9 @@ bool readWord(DbDeals& db, long long id, WordRow& row);
 bool flipWordTick(DbDeals& db, long long id);
 // Words that sort before text in the alphabetical order.
 int wordsBefore(DbDeals& db, const std::string& text);
+
+// Rows of the tables behind the lists (items2, wrdstt, sounds); 0 when the
+// table cannot be read.
+int sentenceCount(DbDeals& db);
+int wordCount(DbDeals& db);
+int moduleCount(DbDeals& db);

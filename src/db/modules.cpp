@@ -96,6 +96,10 @@ bool forEachModuleSentence(DbDeals& db, long long moduleId, const std::function<
     return db.forEachSentence("SELECT * FROM items2 WHERE isound=? ORDER BY ididnt;", visit, {moduleId});
 }
 
+std::string noModuleAtRowText(int row) {
+    return "SELECT * FROM sounds ORDER BY ididnt LIMIT " + std::to_string(row) + ",1;";
+}
+
 bool flipModule(DbDeals& db, long long id) {
     ModuleRow m;
     if (!readModule(db, id, m)) return false;

@@ -32,6 +32,9 @@ bool findModuleByName(DbDeals& db, const std::string& name, ModuleRow& row);
 std::vector<ModuleRow> listModules(DbDeals& db);
 // Each sentence of the module, in import order (the order of its recording).
 bool forEachModuleSentence(DbDeals& db, long long moduleId, const std::function<void(const SentenceRow&)>& visit);
+// What the learner is told when the module list has no module at row (under
+// the caption "Row:<row>"): the query of that row, as the list once read it.
+std::string noModuleAtRowText(int row);
 
 // Switches module id off when it is on and on when it is off; false when the
 // module is not there.

@@ -1,11 +1,22 @@
-// Recomputing every sentence's lowest word rating and typing rating after the
-// word statistics have been counted again.
+// Recomputing the ratings of every sentence: the puzzle and recording ratings
+// for a new maximum, the lowest word rating and typing rating after the word
+// statistics have been counted again.
 #include <memory>
 
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
 #include "text/message.h"
 #include "text/numbers.h"
+
+void recomputePuzzleRatings(DbDeals& db, int maxTimesPuzzle) {
+    db.exec("UPDATE items2 SET rgansw = (CASE WHEN (igansw < ?) THEN (igansw*100./?) ELSE 100.0 END);", nullptr,
+            {static_cast<long long>(maxTimesPuzzle), static_cast<long long>(maxTimesPuzzle)});
+}
+
+void recomputeRecordingRatings(DbDeals& db, int maxRecordings) {
+    db.exec("UPDATE items2 SET rv_rtn = (CASE WHEN (igrcrd < ?) THEN (igrcrd*100./?) ELSE 100.0 END);", nullptr,
+            {static_cast<long long>(maxRecordings), static_cast<long long>(maxRecordings)});
+}
 
 void UpdateSentsRatings(DbDeals& db, const Settings& settings) {
     showProgress("Get array of sentences", 1, 100);

@@ -18,6 +18,9 @@ class ELSentence;
 
 // Reads iItemN and fRating of an open database into the session.
 void ReadData(DbDeals& db, LearningSession& s);
+// Reads the score history (s.vcAnswPn) again when its table holds another
+// number of points than the session; true when it did.
+bool reloadHistoryWhenChanged(DbDeals& db, LearningSession& s);
 
 // ---- Choosing ----------------------------------------------------------------
 struct TopChoice {
@@ -125,6 +128,12 @@ NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSessi
 // were used (typedN > 0), else a puzzle; revealed is s.bHaveBeenAns.
 NextResult recordBoardAnswer(DbDeals& db, const Settings& settings, LearningSession& s, ELSentence& board,
                              const int* typedTiles, int typedN, time_t now = std::time(nullptr));
+
+// A new maximum of right puzzle answers (recordings): every sentence's puzzle
+// (recording) rating becomes its right answers over the maximum, in percent,
+// at most 100.
+void recomputePuzzleRatings(DbDeals& db, int maxTimesPuzzle);
+void recomputeRecordingRatings(DbDeals& db, int maxRecordings);
 
 // Recomputes iv_ord and irng_2 of every sentence from the word statistics
 // (after they were counted again), with the progress window.

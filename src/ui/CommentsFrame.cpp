@@ -8,8 +8,10 @@
 #include <wx/textctrl.h>
 
 #include <charconv>
+#include <optional>
 
-#include "db/dbdeals.h"
+#include "db/modules.h"
+#include "db/sentencetexts.h"
 #include "site/sitetext.h"
 #include "text/codepage.h"
 #include "text/datetime.h"
@@ -45,13 +47,13 @@ wxBitmap buttonArt(const wxArtID& art, const char* fallback) {
     return bitmap.IsOk() ? bitmap : lxBitmap(fallback);
 }
 
-// The stored module id (isound as text) as the number it names; NULL, which
-// matches no row, when it is not one.
-DbValue moduleKey(const std::string& moduleId) {
+// The stored module id (isound as text) as the number it names; none when
+// it is not one ("null").
+std::optional<long long> moduleKey(const std::string& moduleId) {
     long long id = 0;
     const char* end = moduleId.data() + moduleId.size();
     const auto [stop, error] = std::from_chars(moduleId.data(), end, id);
-    if (error != std::errc() || stop != end) return nullptr;
+    if (error != std::errc() || stop != end) return std::nullopt;
     return id;
 }
 
@@ -135,21 +137,14 @@ void CommentsFrame::btnSaveInfoClick(wxCommandEvent&) {
     std::string text = m_text->GetValue().utf8_string();
     cutUtf8(text, kStoredTextMax);
     const std::string stored = AdjustString(text, false);
-    m_context.db.exec("UPDATE items2 SET dtedit=?,strtrn=? WHERE ididnt=?;", nullptr,
-                      {nowDateTimeText(), stored, static_cast<long long>(m_context.topItem())});
+    saveSentenceComment(m_context.db, m_context.topItem(), stored, nowDateTimeText());
 }
 
 void CommentsFrame::btnTrnslCheck(wxCommandEvent&) {
-    const DbValue module = moduleKey(m_moduleId);
-    DbRows rows;
-    m_context.db.exec("SELECT sfname FROM sounds WHERE ididnt=?;", &rows, {module});
-    std::string fileName;
-    if (!rows.empty()) {
-        const auto it = rows.front().find("sfname");
-        if (it != rows.front().end()) fileName = it->second;
-    }
-    const int position = m_context.db.getInt("SELECT count(*) FROM items2 WHERE isound=? AND ididnt<?;", "count(*)",
-                                             {module, static_cast<long long>(m_context.topItem())});
+    const std::optional<long long> module = moduleKey(m_moduleId);
+    ModuleRow row;
+    const std::string fileName = module && readModule(m_context.db, *module, row) ? row.sfname : std::string();
+    const int position = sentencesBefore(m_context.db, module, m_context.topItem());
     const wxString name = fromUtf8Lenient(fileName);
     m_text->AppendText(wxString::Format("\n%s\n%s\n%i\n", fromUtf8Lenient(m_editTime), name, position));
 

@@ -5,27 +5,26 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include "db/dbdeals.h"
+#include "db/modules.h"
+#include "db/sentencerow.h"
 
 namespace {
-
-// Text of a number column: a leading number, 0 for anything else ("null").
-int columnNumber(const DbRow& row, const char* column) {
-    const auto it = row.find(column);
-    if (it == row.end()) return 0;
-    const std::string& s = it->second;
-    int value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return error == std::errc() && end != s.data() ? value : 0;
-}
 
 void ensureJpegHandler() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
 }
 
 }  // namespace
+
+SentencePictures picturesOf(const SentenceRow& row) {
+    SentencePictures pictures;
+    pictures.count = row.ipicnm;
+    pictures.index = {row.ipic_1, row.ipic_2, row.ipic_3, row.ipic_4, row.ipic_5};
+    pictures.module = row.isound ? static_cast<int>(*row.isound) : -1;
+    return pictures;
+}
 
 wxSize widenedSize(int width, int height) {
     if (width <= 0 || height <= 0 || width >= kPictureMinWidth) return wxSize(width, height);
@@ -65,31 +64,20 @@ std::string Images_Frame::PicturesFileOf(const std::string& soundFile) {
 }
 
 void Images_Frame::LoadImages(DbDeals& db, int iTopItem, int iItemN) {
-    if (iItemN <= 0) return;
-    DbRows rows;
-    db.exec("SELECT * FROM items2 WHERE ididnt=" + std::to_string(iTopItem) + ";", &rows);
-    if (rows.empty()) return;
-    const DbRow& row = rows.front();
-    SentencePictures sentence;
-    sentence.count = columnNumber(row, "ipicnm");
-    static const char* const kColumns[5] = {"ipic_1", "ipic_2", "ipic_3", "ipic_4", "ipic_5"};
-    for (size_t k = 0; k < 5; ++k) sentence.index[k] = columnNumber(row, kColumns[k]);
-    sentence.module = columnNumber(row, "isound");
-    LoadImages(db, sentence);
+    SentenceRow row;
+    if (iItemN <= 0 || !db.readSentence(iTopItem, row)) return;
+    LoadImages(db, picturesOf(row));
 }
 
 void Images_Frame::LoadImages(DbDeals& db, const SentencePictures& sentence) {
-    DbRows rows;
-    db.exec("SELECT * FROM sounds WHERE ididnt=" + std::to_string(sentence.module) + ";", &rows);
-    if (rows.size() != 1) {
+    ModuleRow module;
+    if (!readModule(db, sentence.module, module)) {
         clearPictures();
         m_lastRead.clear();
         return;
     }
-    const auto name = rows.front().find("sfname");
     const int n = std::clamp(sentence.count, 0, 5);
-    LoadPictures(PicturesFileOf(name == rows.front().end() ? std::string() : name->second),
-                 std::vector<int>(sentence.index.begin(), sentence.index.begin() + n));
+    LoadPictures(PicturesFileOf(module.sfname), std::vector<int>(sentence.index.begin(), sentence.index.begin() + n));
 }
 
 void Images_Frame::LoadPictures(const std::string& imsPath, const std::vector<int>& indices) {

@@ -26,6 +26,10 @@ struct SentencePictures {
     int module = 0;                // isound
 };
 
+struct SentenceRow;
+// The picture fields of a sentence's row (module -1 when it has none).
+SentencePictures picturesOf(const SentenceRow& row);
+
 // Where pictures of the given drawn sizes go in a panel width pixels wide:
 // left to right with 2-pixel gaps; a new row when the next one would not fit,
 // 2 pixels below the row's tallest picture.

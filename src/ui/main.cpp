@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "db/dbdeals.h"
+#include "db/listrows.h"
 #include "schedule/schedule.h"
 #include "sound/sound.h"
 #include "text/folders.h"
@@ -37,18 +38,6 @@ long fieldToInt(const wxTextCtrl* field) {
 int clampedField(const wxTextCtrl* field, int low, int high) {
     return static_cast<int>(std::clamp(fieldToInt(field), static_cast<long>(low), static_cast<long>(high)));
 }
-
-void recomputePuzzleRatings(DbDeals& db, int maxTimes) {
-    db.exec(cFormat("UPDATE items2 SET rgansw = (CASE \tWHEN (igansw < %i) \tTHEN (igansw*100./%i) \tELSE 100.0 END);",
-                         maxTimes, maxTimes));
-}
-
-void recomputeRecordingRatings(DbDeals& db, int maxRecords) {
-    db.exec(cFormat("UPDATE items2 SET rv_rtn = (CASE \tWHEN (igrcrd < %i) \tTHEN (igrcrd*100./%i) \tELSE 100.0 END);",
-                         maxRecords, maxRecords));
-}
-
-int countRows(DbDeals& db, const char* sql) { return std::max(0, db.getInt(sql, "count(*)")); }
 
 void resizeRows(wxGrid* grid, int rows) {
     if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
@@ -180,10 +169,10 @@ void MainDialog::sizeGrids() {
     // A double-click anywhere in the list finds the current sentence, not only on its labels.
     grdList->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &MainDialog::onListGridDClick, this);
 
-    iWordsStN = countRows(db, "SELECT count(*) FROM wrdstt;");
+    iWordsStN = wordCount(db);
     resizeRows(grdWrdsStat, iWordsStN);
     grdWrdsStat->SetDefaultRenderer(new WrGridCellRenderer(db, wordOrder));
-    resizeRows(grdMdlsList, countRows(db, "SELECT count(*) FROM sounds;"));
+    resizeRows(grdMdlsList, moduleCount(db));
     grdMdlsList->SetDefaultRenderer(new MdGridCellRenderer(db, moduleOrder));
 }
 
@@ -248,8 +237,7 @@ void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
             showEditPage();
             break;
         case kPageGraphs:
-            if (countRows(db, "SELECT count(*) FROM answcn;") != static_cast<int>(session.vcAnswPn.size()))
-                db.getAnswers(&session.vcAnswPn);
+            reloadHistoryWhenChanged(db, session);
             ShowGrphs();
             break;
         case kPageStatistic:

@@ -1,6 +1,7 @@
 // The Edit page: the sentence on the board with its two context lines, and
 // "Save changes", which stores them in their stored form.
 #include "db/sentencerow.h"
+#include "db/sentencetexts.h"
 #include "text/storedtext.h"
 #include "ui/main.h"
 
@@ -24,9 +25,7 @@ void MainDialog::BtnSaveEditClick(wxCommandEvent& event) {
     // each text is cut to the stored length between two characters.
     const auto stored = [](const wxTextCtrl* field) { return AdjustString(field->GetValue().utf8_string(), true); };
     const std::string before = stored(txtEditBefore), text = stored(txtEditSentence), after = stored(txtEditAfter);
-    if (!db.exec("UPDATE items2 set strbef=?, stract=?, straft=? WHERE ididnt=?;", nullptr,
-                 {before, text, after, static_cast<long long>(m_editItem)}))
-        return;
+    if (!saveSentenceTexts(db, m_editItem, before, text, after)) return;
     // The fields show what was stored (as the page shows it when opened again).
     const int item = m_editItem;
     SentenceRow row;

@@ -62,7 +62,7 @@ void MainDialog::onListGridDClick(wxGridEvent& event) {
 
 void MainDialog::GetStatistic() {
     const int words = rebuildWordStatistics(db);
-    iWordsStN = words >= 0 ? words : std::max(0, db.getInt("SELECT count(*) FROM wrdstt;", "count(*)"));
+    iWordsStN = words >= 0 ? words : wordCount(db);
     setRowCount(grdWrdsStat, iWordsStN);
     grdWrdsStat->ForceRefresh();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "db/dbdeals.h"
+#include "db/listrows.h"
 #include "db/modules.h"
 #include "db/modulezip.h"
 #include "schedule/schedule.h"
@@ -27,7 +28,7 @@ int MainDialog::addModuleFrom(const std::string& path) {
     if (result != kAddOk) return result;
     grdMdlsList->AppendRows(1);
     grdMdlsList->ForceRefresh();
-    session.iItemN = db.getInt("SELECT count(*) FROM items2;", "count(*)");
+    session.iItemN = sentenceCount(db);
     if (grdList->GetNumberRows() < session.iItemN) grdList->AppendRows(session.iItemN - grdList->GetNumberRows());
     return result;
 }
@@ -58,7 +59,7 @@ void MainDialog::onDelModlClickEvent(wxCommandEvent&) {
     ModuleRow m;
     const long long id = moduleOrder.idAt(db, r);
     if (id < 0 || !readModule(db, id, m)) {
-        showMessage(cFormat("SELECT * FROM sounds ORDER BY ididnt LIMIT %i,1;", r), cFormat("Row:%i", r));
+        showMessage(noModuleAtRowText(r), cFormat("Row:%i", r));
         return;
     }
     const wxString name = wxString::FromUTF8(moduleBaseName(m.sfname));
@@ -68,7 +69,7 @@ void MainDialog::onDelModlClickEvent(wxCommandEvent&) {
     if (deleteModule(db, id)) {
         grdMdlsList->DeleteRows(r, 1);
         modulesChanged();
-        session.iItemN = std::max(0, db.getInt("SELECT count(*) FROM items2;", "count(*)"));
+        session.iItemN = sentenceCount(db);
         const int surplus = grdList->GetNumberRows() - session.iItemN;
         if (surplus > 0) grdList->DeleteRows(0, surplus);
         grdList->ForceRefresh();

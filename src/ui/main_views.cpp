@@ -65,11 +65,7 @@ void MainDialog::showInSideWindows(const SentenceRow* row) {
     }
     if (ImgsFrame) {
         if (row) {
-            SentencePictures pictures;
-            pictures.count = row->ipicnm;
-            pictures.index = {row->ipic_1, row->ipic_2, row->ipic_3, row->ipic_4, row->ipic_5};
-            pictures.module = row->isound ? static_cast<int>(*row->isound) : -1;
-            ImgsFrame->LoadImages(db, pictures);
+            ImgsFrame->LoadImages(db, picturesOf(*row));
         } else {
             // No sentence on the board: no pictures of another one either.
             ImgsFrame->LoadPictures("", {});
