@@ -99,6 +99,8 @@ void MainApp::mainWindowBuilt(MainDialog* dlg) {
 
 int MainApp::OnExit() {
     siteDesk.reset();  // a call under way is abandoned, not waited for
+    // The main window is gone by now; the database it was handed is closed here.
+    db.closeDB();
     quitSignals.reset();
     delete m_instance;
     m_instance = nullptr;

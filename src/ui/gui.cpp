@@ -346,7 +346,9 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     wire(htmlAbout, wxEVT_HTML_LINK_CLICKED, wxHtmlLinkEventHandler(MainDialogBase::OnAboutLinkClicked));
 }
 
-MainDialogBase::~MainDialogBase() {
+MainDialogBase::~MainDialogBase() { unwire(); }
+
+void MainDialogBase::unwire() {
     for (auto it = m_wires.rbegin(); it != m_wires.rend(); ++it)
         it->source->Disconnect(it->type, it->handler, nullptr, this);
     m_wires.clear();

@@ -150,6 +150,10 @@ protected:
     virtual void onRecModeChanged(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAboutLinkClicked(wxHtmlLinkEvent& event) { event.Skip(); }
 
+    // Disconnects the events the constructor connected (the destructor does
+    // it too). A derived window that destroys the controls early calls it first.
+    void unwire();
+
 private:
     struct Wire {
         wxEvtHandler* source;

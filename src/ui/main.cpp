@@ -118,10 +118,17 @@ MainDialog::~MainDialog() {
     tmRecord = tmPlay = nullptr;
 
     StopWorkers();
-    // The session's queue copy lets go of the connection before it closes.
-    session.queue.drop();
-    db.setUpdateHook(nullptr, nullptr);
-    db.closeDB();
+
+    // The child windows go now, while what the lists' renderers and the side
+    // windows' handlers read is still here (the toolkit would destroy them
+    // only after every member of this class). The base's handlers are
+    // disconnected first, as the base would before its controls go.
+    unwire();
+    DestroyChildren();
+    cmntDialog = nullptr;
+    ImgsFrame = nullptr;
+    btnMakeMdl = nullptr;
+    for (wxTextCtrl*& field : InpWrdEDs) field = nullptr;
 
     dcWords.reset();
     bmpWords.reset();
@@ -129,13 +136,8 @@ MainDialog::~MainDialog() {
     bmpWordsBack.reset();
     dcGraphs.reset();
     bmpGraphs.reset();
-
-    for (wxTextCtrl*& field : InpWrdEDs) {
-        if (!field) continue;
-        field->Disconnect(wxEVT_TEXT, wxCommandEventHandler(MainDialog::txtKillFcsEvents), nullptr, this);
-        field->Disconnect(wxEVT_LEFT_DCLICK, wxMouseEventHandler(MainDialog::txt0_MouseDClick), nullptr, this);
-        field = nullptr;  // destroyed with the board panel
-    }
+    // The database stays open: it is the application's. The session's queue
+    // copy takes its update hook off the connection as it goes.
 }
 
 void MainDialog::makeSurfaces() {

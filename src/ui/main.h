@@ -27,7 +27,7 @@ struct SentenceRow;
 
 class MainDialog : public MainDialogBase {
 public:
-    // db is open; the window closes it when it goes (after its workers).
+    // db is open and stays open when the window goes (the application owns it).
     // dictionary: where picked words go (the application's, which its key
     // filter asks too). audio: the sound back end (null: SDL2).
     MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictionary& dictionary,

@@ -2,6 +2,8 @@
 // up, what each page does when it is shown, the Setting page's round trip
 // through the settings, and the order of destruction.
 #include <wx/dcmemory.h>
+#include <wx/grid.h>
+#include <wx/html/htmlwin.h>
 #include <wx/image.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
@@ -10,6 +12,7 @@
 
 #include "main_window_support.h"
 #include "sound/sound.h"
+#include "ui/CommentsFrame.h"
 #include "ui/resources.h"
 
 #include <wx/weakref.h>
@@ -45,6 +48,24 @@ std::vector<double> columnValues(DbDeals& dbDeals, const char* column) {
     std::vector<double> out;
     for (DbRow& r : rows) out.push_back(std::atof(r[column].c_str()));
     return out;
+}
+
+// Dark pixels of the first row of a list as its renderer draws it: the row's texts.
+int inkOfFirstRow(wxGrid& grid) {
+    wxBitmap bitmap(grid.GetColSize(0), grid.GetRowSize(0), 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        const wxGridCellRendererPtr renderer(grid.GetCellRenderer(0, 0));
+        const wxGridCellAttrPtr attr = grid.GetOrCreateCellAttrPtr(0, 0);
+        renderer->Draw(grid, *attr, dc, wxRect(wxPoint(0, 0), bitmap.GetSize()), 0, 0, false);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    int ink = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) ink += image.GetRed(x, y) < 100 && image.GetBlue(x, y) < 100;
+    return ink;
 }
 
 }  // namespace
@@ -600,7 +621,60 @@ TEST_F(MainWindowTest, AboutPageShowsTheVersionEverywhereItIsAsked) {
 
 // ---------------------------------------------------------------- closing
 
-TEST_F(MainWindowTest, ClosingWritesSettingsFirstThenClosesTheDatabase) {
+// While the toolkit takes the child windows down, a list may still be drawn
+// and the comments window may still take a click: the lists' renderers and
+// the comments window's handlers read the main window's state, which must
+// outlive them (a sanitizer build sees the reads of freed memory otherwise).
+TEST_F(MainWindowTest, TheChildWindowsGoWhileTheStateTheyReadIsStillThere) {
+    const int m = db->addModule("Lesson.mp3");
+    db->addSentence(m, "", "The first sentence", "");
+    db->addSentence(m, "", "The second sentence", "");
+    db->addWord("alpha");
+    openWindow();
+    win->createSideWindows();
+    win->ShowTopItem();
+    pump(30);
+    const int onBoard = win->session.iTopItem;
+    ASSERT_GE(onBoard, 0);
+    // A browser the window keeps on the heap (its capture is no plain copy).
+    const auto opened = std::make_shared<std::vector<wxString>>();
+    win->browser = [opened](const wxString& url) {
+        opened->push_back(url);
+        return true;
+    };
+
+    std::vector<int> ink;
+    wxGrid* const lists[] = {win->grdList, win->grdWrdsStat, win->grdMdlsList};
+    wxWindow* const pages = win->nbPages;
+    pages->Bind(wxEVT_DESTROY, [&ink, &lists, pages](wxWindowDestroyEvent& e) {
+        e.Skip();
+        if (e.GetEventObject() != pages) return;
+        for (wxGrid* list : lists) ink.push_back(inkOfFirstRow(*list));
+    });
+    CommentsFrame* const comments = win->cmntDialog;
+    comments->Bind(wxEVT_DESTROY, [comments](wxWindowDestroyEvent& e) {
+        e.Skip();
+        if (e.GetEventObject() != comments) return;
+        comments->textView()->ChangeValue("Saved as the window went");
+        wxCommandEvent save(wxEVT_BUTTON, CommentsFrame::ID_BITMAPBUTTON1);
+        comments->btnSaveInfoClick(save);
+        wxHtmlLinkEvent link(CommentsFrame::ID_HTMLWINDOW1, wxHtmlLinkInfo("http://elsewhere.example/"));
+        comments->onLinkClicked(link);
+    });
+    closeWindow();
+
+    ASSERT_EQ(ink.size(), 3u);
+    EXPECT_GT(ink[0], 20) << "the sentence list";
+    EXPECT_GT(ink[1], 20) << "the word statistics";
+    EXPECT_GT(ink[2], 20) << "the module list";
+    DbRows rows;
+    dbDeals.exec("SELECT strtrn FROM items2 WHERE ididnt=?;", &rows, {static_cast<long long>(onBoard)});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["strtrn"], "Saved as the window went");
+    EXPECT_EQ(opened->size(), 1u);
+}
+
+TEST_F(MainWindowTest, ClosingWritesSettingsFirstAndLeavesTheDatabaseOpen) {
     openWindow();
     int calls = 0;
     bool dbOpenInHook = false, timersInHook = false, windowInHook = false;
@@ -622,5 +696,7 @@ TEST_F(MainWindowTest, ClosingWritesSettingsFirstThenClosesTheDatabase) {
     EXPECT_TRUE(dbOpenInHook);
     EXPECT_TRUE(timersInHook);
     EXPECT_TRUE(windowInHook);
-    EXPECT_FALSE(dbDeals.isOpen());
+    // The database is the application's: it closes it, not the window.
+    EXPECT_TRUE(dbDeals.isOpen());
+    EXPECT_EQ(dbDeals.getInt("SELECT count(*) FROM items2;", "count(*)"), 0);
 }

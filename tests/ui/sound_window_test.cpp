@@ -219,7 +219,7 @@ TEST_F(SoundWindowTest, TheWindowRunsTheThreeWorkersUntilItCloses) {
     // takes it down (seen on a loaded machine).
     waitFor([&] { return ownThreads() == before; }, 2000);
     EXPECT_EQ(ownThreads(), before) << "the three workers have ended";
-    EXPECT_FALSE(dbDeals.isOpen());
+    EXPECT_TRUE(dbDeals.isOpen()) << "the database is the application's";
 }
 
 TEST_F(SoundWindowTest, TheLoopPlaysTheTopSentenceThroughTheDriver) {
