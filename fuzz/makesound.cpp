@@ -11,6 +11,7 @@
 
 #include "fuzzsupport.h"
 #include "sound/MyPlayer.h"
+#include "sound/sentencesound.h"
 
 namespace {
 

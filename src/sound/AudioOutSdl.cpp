@@ -8,7 +8,7 @@
 
 #include "db/bytes.h"
 #include "sound/AudioOut.h"
-#include "sound/MyPlayer.h"
+#include "sound/wavimage.h"
 
 namespace {
 

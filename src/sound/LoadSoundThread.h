@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "sound/MyPlayer.h"
+#include "sound/sentencesound.h"
 
 // Which of the two sentences of the learning page an order is for.
 enum class SoundSlot { Top, Next };

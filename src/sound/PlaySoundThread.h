@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "sound/AudioOut.h"
-#include "sound/MyPlayer.h"
+#include "sound/wavimage.h"
 
 class PlaySoundThread {
 public:

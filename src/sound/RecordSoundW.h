@@ -2,7 +2,7 @@
 // The learner's voice as a WAV image in a buffer of kSoundRSize bytes: its
 // reset for each sentence and the header of a recording. The sound desk owns
 // the buffer and the capture; these only write the buffer.
-#include "sound/MyPlayer.h"
+#include "sound/wavimage.h"
 
 constexpr int kSoundRSize = 4194304;  // the recording buffer: 44-byte header + samples
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sound/MyPlayer.h"
+#include "sound/wavimage.h"
 
 std::vector<SoundGraphLine> SoundGraphLines(const unsigned char* image, size_t capacity, size_t readable, int left,
                                             int top, int width, int height) {

@@ -3,6 +3,24 @@
 #include <cstdlib>
 
 #include "db/dbdeals.h"
+#include "db/modules.h"
+#include "db/sentencerow.h"
+
+std::optional<SoundSource> findSoundSource(DbDeals& db, int id) {
+    SentenceRow row;
+    if (id < 0 || !db.readSentence(id, row)) return std::nullopt;
+    if (!row.isound) return std::nullopt;  // names no module
+    ModuleRow module;
+    if (!readModule(db, *row.isound, module) || module.sfname.empty()) return std::nullopt;
+    return SoundSource{"Data/" + module.sfname, row.isndbg, row.isndfn};
+}
+
+SoundImage MakeSound(DbDeals& db, TMyPlayer0802& player, int id, const SoundParams& params) {
+    if (id < 0) return MakeSound(player, std::nullopt, params);
+    const std::optional<SoundSource> source = findSoundSource(db, id);
+    if (!source) return nullptr;
+    return MakeSound(player, source, params);
+}
 
 SoundDesk::SoundDesk(std::unique_ptr<AudioOut> out)
     : m_audio(out ? std::move(out) : makeSdlAudioOut()),

@@ -23,8 +23,16 @@
 #include "sound/RcrdSoundThread.h"
 #include "sound/RecordSoundW.h"
 #include "sound/SoundGraph.h"
+#include "sound/sentencesound.h"
 
 class DbDeals;
+
+// The source of sentence id (its items2 row and its module's sounds row);
+// none when either row is missing or names no file.
+std::optional<SoundSource> findSoundSource(DbDeals& db, int id);
+// The sound of sentence id of db, made through player; id < 0 gives the test
+// tone, a missing row or file gives null.
+SoundImage MakeSound(DbDeals& db, TMyPlayer0802& player, int id, const SoundParams& params);
 
 class SoundDesk {
 public:

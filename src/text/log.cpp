@@ -1,5 +1,6 @@
 #include "text/log.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 std::atomic<bool> bDebug{false};
@@ -14,4 +15,14 @@ void addToLogAlways(const char* text) {
 
 void addToLog(int /*level*/, const char* text) {
     if (bDebug) addToLogAlways(text);
+}
+
+void addToLogF(int level, const char* fmt, ...) {
+    if (!bDebug) return;
+    char line[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    addToLog(level, line);
 }

@@ -9,5 +9,7 @@ extern std::atomic<bool> bDebug;
 
 // Appends text verbatim when bDebug is set (callers end their lines themselves).
 void addToLog(int level, const char* text);
+// Appends a printf-formatted line of up to 255 bytes when bDebug is set.
+void addToLogF(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Appends text whatever bDebug says; for callers that test bDebug themselves.
 void addToLogAlways(const char* text);

@@ -26,6 +26,7 @@
 #include "fixtures/mp3fixture.h"
 #include "fixtures/picturefiles.h"
 #include "sound/MyPlayer.h"
+#include "sound/sentencesound.h"
 
 namespace fs = std::filesystem;
 

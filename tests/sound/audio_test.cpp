@@ -9,7 +9,7 @@
 
 #include "common/testutil.h"
 #include "sound/AudioOut.h"
-#include "sound/MyPlayer.h"
+#include "sound/wavimage.h"
 
 namespace {
 

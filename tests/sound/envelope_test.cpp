@@ -6,7 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "sound/MyPlayer.h"
+#include "sound/envelope.h"
+#include "sound/wavimage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "sound/MyPlayer.h"
+#include "sound/wavimage.h"
 #include "sound/RecordSoundW.h"
 #include "sound/SoundGraph.h"
 

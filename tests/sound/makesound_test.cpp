@@ -12,6 +12,7 @@
 #include "mp3ref.h"
 #include "db/dbdeals.h"
 #include "sound/MyPlayer.h"
+#include "sound/sound.h"
 #include "text/log.h"
 
 namespace fs = std::filesystem;

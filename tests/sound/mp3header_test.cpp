@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sound/MyPlayer.h"
+#include "sound/wavimage.h"
 
 namespace {
 
