@@ -7,6 +7,7 @@
 #   P/bin/lexorin        a link to the program (it finds its folder through
 #                        /proc/self/exe, so the link may lie anywhere)
 #   P/bin/lx-makemodule  the module maker's command
+#   P/bin/lx-speechcheck a spoken attempt compared with a sentence's sound
 #   P/share/applications/org.lexorin.Lexorin.desktop  the menu entry
 #   P/share/metainfo/org.lexorin.Lexorin.metainfo.xml  what software centres show
 #   P/share/icons/hicolor/*/apps/lexorin.*
@@ -18,16 +19,18 @@ install(TARGETS lexorin RUNTIME DESTINATION ${LX_PROGRAM_DIR})
 if(TARGET ZUVire)
   install(TARGETS ZUVire LIBRARY DESTINATION ${LX_PROGRAM_DIR})
 endif()
-if(TARGET lx-makemodule)
-  install(TARGETS lx-makemodule RUNTIME DESTINATION ${LX_PROGRAM_DIR})
-endif()
+foreach(cmd lx-makemodule lx-speechcheck)
+  if(TARGET ${cmd})
+    install(TARGETS ${cmd} RUNTIME DESTINATION ${LX_PROGRAM_DIR})
+  endif()
+endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/Bmps/ DESTINATION ${LX_PROGRAM_DIR}/Bmps
         FILES_MATCHING PATTERN "*.png" PATTERN "src" EXCLUDE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/Data/ DESTINATION ${LX_PROGRAM_DIR}/Data)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/lexorin-installed DESTINATION ${LX_PROGRAM_DIR})
 
 # Relative links, so that a DESTDIR (cpack's staging) or a moved prefix keeps them right.
-foreach(cmd lexorin lx-makemodule)
+foreach(cmd lexorin lx-makemodule lx-speechcheck)
   if(TARGET ${cmd})
     install(CODE "
       set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")

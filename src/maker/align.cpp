@@ -1,5 +1,7 @@
 #include "maker/align.h"
 
+#include "maker/speechfeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -110,36 +112,10 @@ std::vector<std::pair<int32_t, int32_t>> banded(const Level& L, int dim, const s
 
 std::vector<float> normaliseFeatures(const std::vector<float>& mfcc, size_t frames, int ceps, int* dimOut) {
     const int dim = std::min(ceps, kAlignCeps);
-    std::vector<float> out(frames * static_cast<size_t>(dim));
-    for (int k = 0; k < dim; ++k) {
-        double sum = 0, sq = 0;
-        for (size_t i = 0; i < frames; ++i) {
-            const double v = mfcc[i * static_cast<size_t>(ceps) + static_cast<size_t>(k)];
-            sum += v;
-            sq += v * v;
-        }
-        const double mean = frames ? sum / static_cast<double>(frames) : 0;
-        const double sd = frames ? std::sqrt(std::max(sq / static_cast<double>(frames) - mean * mean, 1e-9)) : 1;
-        const float w = k == 0 ? kLevelWeight : 1.0f;
-        for (size_t i = 0; i < frames; ++i)
-            out[i * static_cast<size_t>(dim) + static_cast<size_t>(k)] =
-                static_cast<float>((mfcc[i * static_cast<size_t>(ceps) + static_cast<size_t>(k)] - mean) / sd) * w;
-    }
+    if (dimOut) *dimOut = dim;
     // A moving average over five frames: the two voices differ in detail
     // more than in the slower course of the spectrum.
-    constexpr size_t kSmooth = 2;
-    std::vector<float> sm(out.size());
-    std::vector<double> acc(static_cast<size_t>(dim));
-    for (size_t i = 0; i < frames; ++i) {
-        const size_t a = i >= kSmooth ? i - kSmooth : 0, b = std::min(frames - 1, i + kSmooth);
-        std::fill(acc.begin(), acc.end(), 0.0);
-        for (size_t q = a; q <= b; ++q)
-            for (int k = 0; k < dim; ++k) acc[static_cast<size_t>(k)] += out[q * static_cast<size_t>(dim) + static_cast<size_t>(k)];
-        for (int k = 0; k < dim; ++k)
-            sm[i * static_cast<size_t>(dim) + static_cast<size_t>(k)] = static_cast<float>(acc[static_cast<size_t>(k)] / static_cast<double>(b - a + 1));
-    }
-    if (dimOut) *dimOut = dim;
-    return sm;
+    return normalisedFeatures(mfcc, ceps, Stretch{0, frames}, dim, kLevelWeight, 2);
 }
 
 WarpPath warp(const std::vector<float>& a, size_t na, const std::vector<float>& b, size_t nb, int dim, int radius,
@@ -212,9 +188,6 @@ WarpPath warp(const std::vector<float>& a, size_t na, const std::vector<float>& 
     return result;
 }
 
-namespace {
-// Mean distance per step of the best symmetric path through the whole of
-// a[0, na) × b[0, nb) (every `stride`-th frame on both sides).
 double pathCost(const float* a, size_t na, const float* b, size_t nb, int dim, size_t stride) {
     const size_t n = (na + stride - 1) / stride, m = (nb + stride - 1) / stride;
     if (n == 0 || m == 0) return kInf;
@@ -233,7 +206,6 @@ double pathCost(const float* a, size_t na, const float* b, size_t nb, int dim, s
     }
     return static_cast<double>(prev[m - 1]) / static_cast<double>(n + m);
 }
-}  // namespace
 
 double matchScore(const std::vector<float>& a, size_t a0, size_t a1, const std::vector<float>& b, size_t nb, size_t b0,
                   size_t b1, int dim, uint32_t seed) {

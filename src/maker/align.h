@@ -37,6 +37,10 @@ WarpPath warp(const std::vector<float>& a, size_t na, const std::vector<float>& 
 double matchScore(const std::vector<float>& a, size_t a0, size_t a1, const std::vector<float>& b, size_t nb, size_t b0,
                   size_t b1, int dim, uint32_t seed);
 
+// Mean distance per step of the best symmetric path through the whole of
+// a[0, na) × b[0, nb) (every `stride`-th frame on both sides).
+double pathCost(const float* a, size_t na, const float* b, size_t nb, int dim, size_t stride = 1);
+
 // Moves a sentence's start (isStart) or end near frame j to where its speech
 // begins or ends: the quietest point within ±reach frames, then to the first
 // (or last) frame of speech after (or before) it when that point is a pause.

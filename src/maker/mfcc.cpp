@@ -12,17 +12,20 @@ namespace {
 constexpr int kFft = 512;
 constexpr int kBins = kFft / 2 + 1;
 constexpr int kBands = 26;
-constexpr double kLowHz = 80, kHighHz = 7600;
-// FFTW's planner is not thread-safe; executing a plan is.
-std::mutex g_planMutex;
+constexpr double kLowHz = 80;
 
 double mel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
 double hz(double m) { return 700.0 * (std::pow(10.0, m / 2595.0) - 1.0); }
 }  // namespace
 
-FeatureExtractor::FeatureExtractor() {
+std::mutex& fftwPlannerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+FeatureExtractor::FeatureExtractor(double highHz, double warp) {
     {
-        std::lock_guard<std::mutex> lock(g_planMutex);
+        std::lock_guard<std::mutex> lock(fftwPlannerLock());
         in_ = fftwf_alloc_real(kFft);
         out_ = fftwf_alloc_complex(kBins);
         plan_ = fftwf_plan_dft_r2c_1d(kFft, in_, static_cast<fftwf_complex*>(out_), FFTW_ESTIMATE);
@@ -33,10 +36,10 @@ FeatureExtractor::FeatureExtractor() {
     mel_.assign(static_cast<size_t>(kBands * kBins), 0.0f);
     melFirst_.assign(kBands, 0);
     melLast_.assign(kBands, 0);
-    const double lo = mel(kLowHz), hi = mel(kHighHz);
+    const double lo = mel(kLowHz), hi = mel(std::clamp(highHz, 2 * kLowHz, kFeatureRate / 2.0));
     for (int b = 0; b < kBands; ++b) {
-        const double f0 = hz(lo + (hi - lo) * b / (kBands + 1)), f1 = hz(lo + (hi - lo) * (b + 1) / (kBands + 1)),
-                     f2 = hz(lo + (hi - lo) * (b + 2) / (kBands + 1));
+        const double f0 = warp * hz(lo + (hi - lo) * b / (kBands + 1)), f1 = warp * hz(lo + (hi - lo) * (b + 1) / (kBands + 1)),
+                     f2 = warp * hz(lo + (hi - lo) * (b + 2) / (kBands + 1));
         melFirst_[static_cast<size_t>(b)] = kBins;
         for (int k = 0; k < kBins; ++k) {
             const double f = static_cast<double>(k) * kFeatureRate / kFft;
@@ -59,7 +62,7 @@ FeatureExtractor::FeatureExtractor() {
 }
 
 FeatureExtractor::~FeatureExtractor() {
-    std::lock_guard<std::mutex> lock(g_planMutex);
+    std::lock_guard<std::mutex> lock(fftwPlannerLock());
     fftwf_destroy_plan(static_cast<fftwf_plan>(plan_));
     fftwf_free(in_);
     fftwf_free(out_);

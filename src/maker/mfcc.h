@@ -2,6 +2,7 @@
 // Acoustic features for alignment: MFCC (FFT by libfftw3) every 10 ms of
 // 16 kHz mono sound, and each frame's level.
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 namespace makemodule {
@@ -15,9 +16,17 @@ constexpr double kFrameSec = static_cast<double>(kHop) / kFeatureRate;
 // Seconds of the centre of frame j.
 inline double frameTime(double j) { return (j * kHop + kWindow / 2.0) / kFeatureRate; }
 
+// FFTW's planner is not thread-safe (executing a plan is): every plan of the
+// maker is made and destroyed under this lock.
+std::mutex& fftwPlannerLock();
+
 class FeatureExtractor {
 public:
-    FeatureExtractor();
+    // highHz: the top of the highest band; sounds recorded at different rates
+    // are compared below the lower rate's limit.
+    // warp: the bands' frequencies are multiplied by it (a longer or shorter
+    // vocal tract than another voice's moves all formants by about one factor).
+    explicit FeatureExtractor(double highHz = 7600, double warp = 1.0);
     ~FeatureExtractor();
     FeatureExtractor(const FeatureExtractor&) = delete;
     FeatureExtractor& operator=(const FeatureExtractor&) = delete;

@@ -20,6 +20,13 @@ public:
     // The sentence's speech without the silence around it, appended to out
     // (mono, -1..1, at rate()). False when nothing could be said.
     bool speak(const std::string& utf8, std::vector<float>& out);
+    // The same, and where each word the synthesizer read begins: its first
+    // character (counted in characters from 0) and its first sample in out.
+    struct Word {
+        size_t character = 0;
+        size_t sample = 0;
+    };
+    bool speak(const std::string& utf8, std::vector<float>& out, std::vector<Word>& words);
 
 private:
     std::unique_lock<std::mutex> lock_;

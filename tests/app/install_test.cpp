@@ -182,7 +182,8 @@ bool Install::s_installed = false;
 TEST_F(Install, LaysOutTheProgramTheCommandTheMenuEntryAndTheIcons) {
     EXPECT_TRUE(fs::is_symlink(prefix() / "bin/lexorin"));
     EXPECT_EQ(fs::canonical(prefix() / "bin/lexorin"), fs::canonical(programDir() / "lexorin"));
-    EXPECT_EQ(fs::canonical(prefix() / "bin/lx-makemodule"), fs::canonical(programDir() / "lx-makemodule"));
+    for (const char* cmd : {"lx-makemodule", "lx-speechcheck"})
+        EXPECT_EQ(fs::canonical(prefix() / "bin" / cmd), fs::canonical(programDir() / cmd)) << cmd;
     for (const char* f : {"libZUVire.so", "Bmps/splash.png", "Bmps/next_onn.png", "Data/About.htm", "Data/Help.htm",
                           "Data/Everyday.txt", "Data/Everyday.mp3", "Data/Everyday.pos", "Data/Everyday.txr",
                           "Data/Everyday.ims", kInstalledMarker})
