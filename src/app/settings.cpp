@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "text/folders.h"
+
 
 wxString userSettingsPath() {
     wxStandardPaths& sp = wxStandardPaths::Get();
@@ -80,6 +82,10 @@ void readSettings(wxConfigBase& cfg, Settings& s, WindowPlacement& wp) {
     wxString text;
     if (cfg.Read("LXClientID", &text)) s.sLXClientID = text.ToStdWstring();
     if (cfg.Read("SiteHost", &text)) s.sSiteHost = text.Strip(wxString::both).ToStdWstring();
+    if (cfg.Read("LastFolder", &text)) {
+        const std::string folder(text.utf8_str());
+        s.sLastFolder = usableFolder(folder) ? folder : std::string();
+    }
 }
 
 void writeSettings(wxConfigBase& cfg, const Settings& s, const WindowPlacement& wp) {
@@ -105,6 +111,7 @@ void writeSettings(wxConfigBase& cfg, const Settings& s, const WindowPlacement& 
     cfg.Write("WorkWOldSntc", s.iWorkWOldSntc);
     cfg.Write("RecordingMod", s.iRecordingMod);
     cfg.Write("AdjustSLevel", s.iAdjustSLevel);
+    if (!s.sLastFolder.empty()) cfg.Write("LastFolder", wxString::FromUTF8(s.sLastFolder));
 }
 
 bool clientIdNeedsRenewal(const std::wstring& id) { return id.size() != 22; }

@@ -14,6 +14,7 @@
 #include <map>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -288,10 +289,16 @@ private:
     std::vector<std::string> m_placed, m_replaced;
 };
 
-int importModuleZip(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
-    const size_t slash = path.rfind('/');
-    const std::string zipName = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string base = zipName.substr(0, zipName.size() - 4);
+// Brings a module's files into `into`, a fresh folder inside Data; kAddOk, or
+// the result to give up with (the learner has been told why).
+using FetchModule = std::function<int(const fs::path& into)>;
+
+// Adds the module `base` whose files `fetch` brings (from an archive, from
+// another folder): they go into Data only when base is not installed and no
+// file of another module would be replaced; a failed import takes them out
+// again and puts back what they replaced.
+int addModuleFiles(DbDeals& db, const std::string& chosen, const std::string& base, const FetchModule& fetch,
+                   int maxTimesPuzzle) {
     if (isModuleInstalled(db, base)) {
         showMessage("This item had already been added!", kCaption, MsgKind::Info);
         return kAddDuplicate;
@@ -308,24 +315,12 @@ int importModuleZip(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
         }
     } cleanup{unpacked, backup};
     if (unpacked.empty() || backup.empty()) {
-        showMessage("The module " + zipName + " cannot be unpacked: the folder \"" + kModuleFolder +
+        showMessage("The module " + chosen + " cannot be added: the folder \"" + kModuleFolder +
                         "\" cannot be written.",
                     kCaption, MsgKind::Info);
         return kImportZipRefused;
     }
-
-    const ZipReport report = extractModuleZip(path, unpacked.string());
-    if (!report.opened) {
-        showMessage(path + " is not a zip archive that can be read.\nNothing was added.", kCaption, MsgKind::Info);
-        return kImportZipRefused;
-    }
-    if (report.broken > 0 || report.overLimit > 0) {
-        showMessage("The archive " + zipName + " could not be unpacked whole (" +
-                        (report.broken > 0 ? "a damaged entry" : "an entry over the size or count limit") +
-                        ").\nNothing was added.",
-                    kCaption, MsgKind::Info);
-        return kImportZipRefused;
-    }
+    if (const int fetched = fetch(unpacked); fetched != kAddOk) return fetched;
 
     std::vector<std::string> names;
     std::error_code ec;
@@ -334,7 +329,7 @@ int importModuleZip(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (stemOf(name) != base && present(data / name)) {
-            showMessage("The archive " + zipName + " holds " + name + ", which would replace a file in \"" +
+            showMessage("The archive " + chosen + " holds " + name + ", which would replace a file in \"" +
                             kModuleFolder + "\" that is not the module " + base + "'s.\nNothing was added.",
                         kCaption, MsgKind::Info);
             return kImportZipRefused;
@@ -345,22 +340,82 @@ int importModuleZip(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
     for (const std::string& name : names) {
         if (!placement.place(name)) {
             placement.undo();
-            showMessage("The files of " + zipName + " could not be moved into \"" + kModuleFolder +
+            showMessage("The files of " + chosen + " could not be moved into \"" + kModuleFolder +
                             "\".\nNothing was added.",
                         kCaption, MsgKind::Info);
             return kImportZipRefused;
         }
     }
-    const int result = db.AddItems(path.substr(0, path.size() - 4) + ".txt", maxTimesPuzzle);
+    const int result = db.AddItems(base + ".txt", maxTimesPuzzle);
     if (result != kAddOk) placement.undo();
     return result;
+}
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int importModuleZip(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
+    const std::string zipName = fileName(path);
+    return addModuleFiles(db, zipName, stemOf(zipName), [&](const fs::path& into) {
+        const ZipReport report = extractModuleZip(path, into.string());
+        if (!report.opened) {
+            showMessage(path + " is not a zip archive that can be read.\nNothing was added.", kCaption, MsgKind::Info);
+            return kImportZipRefused;
+        }
+        if (report.broken > 0 || report.overLimit > 0) {
+            showMessage("The archive " + zipName + " could not be unpacked whole (" +
+                            (report.broken > 0 ? "a damaged entry" : "an entry over the size or count limit") +
+                            ").\nNothing was added.",
+                        kCaption, MsgKind::Info);
+            return kImportZipRefused;
+        }
+        return static_cast<int>(kAddOk);
+    }, maxTimesPuzzle);
+}
+
+// A B.txt chosen in the module folder itself, or by its bare name.
+bool inModuleFolder(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    return folder.empty() || fs::equivalent(folder, kModuleFolder, ec);
+}
+
+// A B.txt chosen elsewhere (a download folder): B.mp3, B.pos and, when they
+// are there, B.txr and B.ims beside it are copied into Data with it; the
+// learner's own files stay where they are.
+int importModuleText(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
+    const std::string name = fileName(path), base = stemOf(name);
+    const fs::path from = fs::path(path).parent_path();
+    return addModuleFiles(db, name, base, [&](const fs::path& into) {
+        std::error_code ec;
+        const fs::path mp3 = from / (base + ".mp3"), pos = from / (base + ".pos");
+        if (!fs::is_regular_file(mp3, ec) || !fs::is_regular_file(pos, ec)) {
+            showMessage("There is no needed files: \n" + mp3.string() + "\nor\n" + pos.string(), kCaption,
+                        MsgKind::Info);
+            return static_cast<int>(kAddMissingFiles);
+        }
+        for (const char* ext : {".txt", ".mp3", ".pos", ".txr", ".ims"}) {
+            const fs::path file = from / (base + ext);
+            if (!fs::is_regular_file(file, ec)) continue;
+            if (!fs::copy_file(file, into / file.filename(), ec)) {
+                showMessage(file.string() + " cannot be copied into \"" + kModuleFolder + "\": " + ec.message() +
+                                ".\nNothing was added.",
+                            kCaption, MsgKind::Info);
+                return static_cast<int>(kImportZipRefused);
+            }
+        }
+        return static_cast<int>(kAddOk);
+    }, maxTimesPuzzle);
 }
 
 }  // namespace
 
 int importModuleFile(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
     if (endsWith(path, ".zip")) return importModuleZip(db, path, maxTimesPuzzle);
-    if (endsWith(path, ".txt")) return db.AddItems(path, maxTimesPuzzle);
+    if (endsWith(path, ".txt"))
+        return inModuleFolder(path) ? db.AddItems(path, maxTimesPuzzle) : importModuleText(db, path, maxTimesPuzzle);
     showMessage(path + " - what is this ?", "Ooops....", MsgKind::Info);
     return kImportUnknownFile;
 }

@@ -1,18 +1,20 @@
 #pragma once
 // Adding a module from a file the learner chose (the "Add module" button and
-// the -additems switch): a .txt is imported; a B.zip is unpacked into a fresh
-// folder inside "Data/", and its files are moved into "Data/" only when B is
-// not installed yet, every entry came out whole and no file of another module
-// would be replaced; then B.txt is imported, and a failed import takes the
-// files out again. Anything else is refused. A refused archive leaves "Data/"
-// as it was.
+// the -additems switch): a B.txt in "Data/" is imported; a B.zip is unpacked
+// into a fresh folder inside "Data/", and its files are moved into "Data/"
+// only when B is not installed yet, every entry came out whole and no file of
+// another module would be replaced; then B.txt is imported, and a failed
+// import takes the files out again. A B.txt elsewhere goes the same way, its
+// module's files beside it copied in instead of unpacked. Anything else is
+// refused. A refused module leaves "Data/" as it was.
 #include <cstdint>
 #include <string>
 
 // importModuleFile's result for a file that is neither .txt nor .zip (after
 // the "what is this ?" message), and for an archive that is refused (no zip,
 // damaged or over a limit, or it would replace a file that is not its
-// module's); otherwise it returns DbDeals::AddItems' result.
+// module's) or module files that cannot be brought into "Data/"; otherwise it
+// returns DbDeals::AddItems' result.
 constexpr int kImportUnknownFile = -1;
 constexpr int kImportZipRefused = -2;
 

@@ -23,13 +23,29 @@ std::string shippedFile(const std::string& relativePath) {
     return (fs::path(program) / relativePath).string();
 }
 
+std::string homeFolder() {
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+    return {};
+}
+
+bool usableFolder(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::string dialogStartFolder(const std::string& lastFolder) {
+    if (usableFolder(lastFolder)) return lastFolder;
+    const std::string home = homeFolder();
+    return usableFolder(home) ? home : std::string();
+}
+
 std::string userDataFolder() {
     // The XDG rule: a relative XDG_DATA_HOME is to be ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') return (fs::path(xdg) / "Lexorin").string();
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && h[0] == '/') home = h;
-    else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
+    const std::string home = homeFolder();
     if (home.empty()) return {};
     return (fs::path(home) / ".local/share/Lexorin").string();
 }

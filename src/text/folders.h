@@ -25,6 +25,19 @@ std::string shippedFile(const std::string& relativePath);
 // folder could be written (root running a packaged program).
 inline constexpr const char* kInstalledMarker = "lexorin-installed";
 
+// The learner's home folder: $HOME when it is absolute, else the one the
+// password database names; empty when neither is known.
+std::string homeFolder();
+
+// A folder remembered in the settings may be used as a file dialog's start
+// when it is an absolute path that names an existing folder (it may have been
+// removed since, or the file edited by hand).
+bool usableFolder(const std::string& path);
+// Where a file dialog opens: the folder last used when it is still usable,
+// else the home folder (the learner's files are there, never in the program's
+// folder); empty when neither is (the toolkit then chooses).
+std::string dialogStartFolder(const std::string& lastFolder);
+
 // The learner's data folder of an installed program: $XDG_DATA_HOME/Lexorin,
 // else ~/.local/share/Lexorin. Empty when neither the variable nor a home
 // folder is known.

@@ -23,6 +23,7 @@ struct Settings {
     int iAdjustSLevel = 0;       // 0/1: level adjustment of the sentence sound
     std::wstring sLXClientID;    // identifier of this installation (22 characters)
     std::wstring sSiteHost;      // host of the product web site; empty = no site
+    std::string sLastFolder;     // UTF-8: folder of the file last chosen in a file dialog; empty = none yet
 
     bool bByChr = false;         // -bychr: cut sentences into letters
     std::wstring sSiteVersion;   // newest version the site reported

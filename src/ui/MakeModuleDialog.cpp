@@ -1,6 +1,7 @@
 #include "ui/MakeModuleDialog.h"
 
 #include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/filepicker.h>
 #include <wx/gauge.h>
 #include <wx/radiobox.h>
@@ -19,6 +20,7 @@
 #include "db/dbdeals.h"
 #include "db/modules.h"
 #include "maker/makemodule.h"
+#include "text/folders.h"
 
 namespace fs = std::filesystem;
 namespace mm = makemodule;
@@ -63,11 +65,13 @@ struct MakeModuleDialog::Shared {
     mm::Result result;
 };
 
-MakeModuleDialog::MakeModuleDialog(wxWindow* parent, DbDeals& db, std::function<int(const std::string&)> importModule)
+MakeModuleDialog::MakeModuleDialog(wxWindow* parent, DbDeals& db, std::function<int(const std::string&)> importModule,
+                                   std::string& lastFolder)
     : wxDialog(parent, wxID_ANY, _("Make module"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_db(db),
       m_import(std::move(importModule)),
+      m_lastFolder(lastFolder),
       m_timer(this) {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -79,10 +83,17 @@ MakeModuleDialog::MakeModuleDialog(wxWindow* parent, DbDeals& db, std::function<
     auto* form = new wxFlexGridSizer(0, 2, 6, 8);
     form->AddGrowableCol(1, 1);
     const long pick = wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL;
+    // The recordings and texts are the learner's: their home or the last folder used.
+    const wxString start = wx(dialogStartFolder(m_lastFolder));
     auto picker = [&](const wxString& label, const wxString& wildcard, wxStaticText** labelOut) {
         auto* l = new wxStaticText(this, wxID_ANY, label);
         auto* p = new wxFilePickerCtrl(this, wxID_ANY, wxEmptyString, label, wildcard, wxDefaultPosition,
                                        wxSize(420, -1), pick);
+        p->SetInitialDirectory(start);
+        p->Bind(wxEVT_FILEPICKER_CHANGED, [this, p](wxFileDirPickerEvent& e) {
+            onFileChosen(*p);
+            e.Skip();
+        });
         form->Add(l, 0, wxALIGN_CENTER_VERTICAL);
         form->Add(p, 1, wxEXPAND);
         if (labelOut) *labelOut = l;
@@ -132,7 +143,10 @@ MakeModuleDialog::MakeModuleDialog(wxWindow* parent, DbDeals& db, std::function<
     SetMinSize(GetSize());
 
     m_source->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) { onSourceChanged(); });
-    m_recording->Bind(wxEVT_FILEPICKER_CHANGED, [this](wxFileDirPickerEvent&) { onRecordingChosen(); });
+    m_recording->Bind(wxEVT_FILEPICKER_CHANGED, [this](wxFileDirPickerEvent& e) {
+        onRecordingChosen();
+        e.Skip();  // the folder is remembered too
+    });
     m_make->Bind(wxEVT_BUTTON, &MakeModuleDialog::onMake, this);
     m_close->Bind(wxEVT_BUTTON, &MakeModuleDialog::onClose, this);
     Bind(wxEVT_CLOSE_WINDOW, &MakeModuleDialog::onCloseWindow, this);
@@ -167,6 +181,13 @@ void MakeModuleDialog::onSourceChanged() {
     m_translations->Enable(subtitles);
     m_transLabel->Enable(subtitles);
     Layout();
+}
+
+void MakeModuleDialog::onFileChosen(const wxFilePickerCtrl& picker) {
+    const std::string folder = utf8(wxFileName(picker.GetPath()).GetPath());
+    if (!usableFolder(folder)) return;
+    m_lastFolder = folder;
+    for (wxFilePickerCtrl* p : {m_recording, m_text, m_translations}) p->SetInitialDirectory(wx(folder));
 }
 
 void MakeModuleDialog::onRecordingChosen() {

@@ -36,8 +36,10 @@ public:
     // db: the GUI thread's connection, asked whether a name is taken.
     // importModule: imports a made module's .txt and updates the lists (the
     // main window's addModuleFrom); returns the import's result, 0 when it
-    // was added.
-    MakeModuleDialog(wxWindow* parent, DbDeals& db, std::function<int(const std::string&)> importModule);
+    // was added. lastFolder: the settings' folder of the last file chosen,
+    // where the file dialogs open, and which each choice here updates.
+    MakeModuleDialog(wxWindow* parent, DbDeals& db, std::function<int(const std::string&)> importModule,
+                     std::string& lastFolder);
     ~MakeModuleDialog() override;
 
     enum class Source { Text = 0, Subtitles = 1 };
@@ -69,6 +71,8 @@ private:
 
     void onSourceChanged();
     void onRecordingChosen();
+    // A file chosen with a picker: its folder becomes the start of them all.
+    void onFileChosen(const wxFilePickerCtrl& picker);
     void onMake(wxCommandEvent&);
     void onClose(wxCommandEvent&);
     void onCloseWindow(wxCloseEvent&);
@@ -83,6 +87,7 @@ private:
 
     DbDeals& m_db;
     std::function<int(const std::string&)> m_import;
+    std::string& m_lastFolder;
 
     wxRadioBox* m_source = nullptr;
     wxFilePickerCtrl* m_recording = nullptr;

@@ -18,6 +18,7 @@ void MainDialog::addMakeModuleButton() {
 }
 
 void MainDialog::onMakeModuleClick(wxCommandEvent&) {
-    MakeModuleDialog dialog(this, db, [this](const std::string& txt) { return addModuleFrom(txt); });
+    MakeModuleDialog dialog(this, db, [this](const std::string& txt) { return addModuleFrom(txt); },
+                            settings.sLastFolder);
     dialog.ShowModal();
 }

@@ -10,17 +10,20 @@
 #include "db/modules.h"
 #include "db/modulezip.h"
 #include "schedule/schedule.h"
+#include "text/folders.h"
 #include "text/message.h"
 #include "text/numbers.h"
 #include "ui/main.h"
 
 void MainDialog::onAddMdlAddEvent(wxCommandEvent&) {
-    const wxString cwd = wxGetCwd();
-    if (cwd.empty()) return;
-    const wxString chosen = wxFileSelector("Choose a file to open", cwd + "/Data", wxEmptyString, "txt",
+    // Modules are downloaded into the learner's folders, not the program's.
+    const wxString start = wxString::FromUTF8(dialogStartFolder(settings.sLastFolder));
+    const wxString chosen = wxFileSelector("Choose a file to open", start, wxEmptyString, "txt",
                                            "TXT files (*.txt)|*.txt|ZIP files (*.zip)|*.zip", wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
     if (chosen.empty()) return;
-    addModuleFrom(std::string(chosen.utf8_str()));
+    const std::string path(chosen.utf8_str());
+    settings.sLastFolder = wxFileName(chosen).GetPath().utf8_str();
+    addModuleFrom(path);
 }
 
 int MainDialog::addModuleFrom(const std::string& path) {

@@ -183,6 +183,46 @@ TEST_F(SettingsFile, SiteHostFromEitherFileEmptyByDefault) {
     EXPECT_NE(readFile(dir.file("Lexorin/LexorinWx.ini")).find("SiteHost= 127.0.0.1:8080"), std::string::npos);
 }
 
+// The folder the file dialogs open in: kept only while it names a folder
+// that is there; a value edited by hand or a folder removed since gives the
+// home folder again.
+TEST_F(SettingsFile, LastFolderIsKeptOnlyWhenItIsAFolderThatIsThere) {
+    ScratchDir learner("lxcfg-last");
+    const std::string folder = learner.file("Downloads/My lessons, 2");
+    std::filesystem::create_directories(folder);
+    writeFile(learner.file("file.txt"), "not a folder");
+    struct Case {
+        const char* what;
+        std::string value, kept;
+    } cases[] = {
+        {"a folder", folder, folder},
+        {"not there any more", learner.file("gone"), ""},
+        {"a file", learner.file("file.txt"), ""},
+        {"relative", "Downloads", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.sLastFolder = "/stale";
+        writeIni("LastFolder=" + c.value + "\n");
+        WindowPlacement wp;
+        readSettings(*openSettings(), wp);
+        EXPECT_EQ(settings.sLastFolder, c.kept);
+    }
+
+    // Written back as it was read, spaces and commas and all.
+    settings.sLastFolder = folder;
+    writeIni("");
+    {
+        auto cfg = openSettings();
+        writeSettings(*cfg, WindowPlacement{});
+        ASSERT_TRUE(flushSettings(*cfg));
+    }
+    settings.sLastFolder.clear();
+    WindowPlacement wp;
+    readSettings(*openSettings(), wp);
+    EXPECT_EQ(settings.sLastFolder, folder);
+}
+
 TEST_F(SettingsFile, AddTimeIsWrittenTruncated) {
     fAddSoundTime = 2.55f;
     WindowPlacement wp;

@@ -213,6 +213,54 @@ TEST_F(AddFileTest, AModuleMayReplaceItsOwnOldFiles) {
     EXPECT_EQ(rows("SELECT stract FROM items2 ORDER BY ididnt;")[0]["stract"], "One.");
 }
 
+// A B.txt chosen in a download folder: its module's files beside it are
+// copied into Data (an old file of B's own there is replaced), the learner's
+// files stay, and a module that cannot go in leaves Data as it was.
+TEST_F(AddFileTest, ATextFileElsewhereBringsItsModulesFilesIntoData) {
+    ScratchDir downloads("lx-downloads");
+    auto put = [&](const std::vector<fx::ZipItem>& items) {
+        for (auto& it : items) writeFile(downloads.file(it.name), it.data);
+    };
+    put(moduleItems("m1"));
+    writeFile(downloads.file("m1.ims"), "pictures");
+    writeFile(downloads.file("m1.en.srt"), "not the module's");
+    writeFile(dir.file("Data/m1.txr"), "an old translation of m1");
+    const auto learnersFiles = snapshot(downloads.path());
+    EXPECT_EQ(importModuleFile(downloads.file("m1.txt")), kAddOk);
+    EXPECT_TRUE(messages.entries.empty());
+    EXPECT_EQ(listing(dir.path() / "Data"),
+              (std::vector<std::string>{"m1.ims", "m1.mp3", "m1.pos", "m1.txr", "m1.txt"}));
+    EXPECT_EQ(readFile(dir.file("Data/m1.txr")), "Один.\n");
+    EXPECT_EQ(snapshot(downloads.path()), learnersFiles);
+    EXPECT_EQ(rows("SELECT strtrn FROM items2 ORDER BY ididnt;")[0]["strtrn"], "Один.");
+
+    put({{"NoPos.txt", "One.\n"}, {"NoPos.mp3", fx::sampleMp3()}});
+    put({{"Empty.txt", ""}, {"Empty.mp3", fx::sampleMp3()}, {"Empty.pos", posFileBytes({})}});
+    struct Case {
+        const char* what;
+        std::string txt;
+        int result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"chosen again", downloads.file("m1.txt"), kAddDuplicate, "This item had already been added!"},
+        {"no .pos beside it", downloads.file("NoPos.txt"), kAddMissingFiles,
+         "There is no needed files: \n" + downloads.file("NoPos.mp3") + "\nor\n" + downloads.file("NoPos.pos")},
+        {"no sentences", downloads.file("Empty.txt"), kAddNoSentences, "There is no data in these files!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dataBefore = snapshot(dir.path() / "Data");
+        const std::string dbBefore = dump(raw.handle());
+        messages.entries.clear();
+        EXPECT_EQ(importModuleFile(c.txt), c.result);
+        ASSERT_EQ(messages.entries.size(), 1u);
+        EXPECT_EQ(messages.entries[0].text, c.message);
+        EXPECT_EQ(snapshot(dir.path() / "Data"), dataBefore);
+        EXPECT_EQ(dump(raw.handle()), dbBefore);
+    }
+}
+
 // Names and kinds of entries that must never be written.
 TEST_F(AddFileTest, UnsafeEntriesAreNeverWritten) {
     fs::create_directory(dir.path() / "Data" / "sub");

@@ -106,9 +106,8 @@ protected:
     MakeModuleDialog& openDialog() {
         if (!win) openWindow();
         goTo(5);
-        dialog = std::make_unique<MakeModuleDialog>(win, dbDeals, [this](const std::string& txt) {
-            return win->addModuleFrom(txt);
-        });
+        dialog = std::make_unique<MakeModuleDialog>(
+            win, dbDeals, [this](const std::string& txt) { return win->addModuleFrom(txt); }, settings.sLastFolder);
         dialog->Move(20, 20);
         dialog->Show();
         pump(100);
