@@ -7,7 +7,8 @@ nlohmann-json3-dev libgtest-dev xvfb xauth imagemagick lame mpg123 sqlite3 zip u
 flite sox fonts-dejavu-core
 libfftw3-dev libsamplerate0-dev libsndfile1-dev libespeak-ng-dev espeak-ng-data libmp3lame-dev zlib1g-dev libdeflate-dev mueller7-dict
 clang libclang-rt-14-dev
-libgtk-3-dev appstream lintian man-db groff-base dpkg-dev"
+libgtk-3-dev appstream lintian man-db groff-base dpkg-dev
+gettext"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -6,8 +6,10 @@
 #include <wx/snglinst.h>
 #include <wx/stdpaths.h>
 
+#include "app/language.h"
 #include "app/signals.h"
 #include "app/startup.h"
+#include "text/folders.h"
 #include "text/log.h"
 #include "text/message.h"
 #include "ui/FrameProgress.h"
@@ -33,6 +35,7 @@ void installMessageHandlers(MainApp& app) {
 bool MainApp::OnInit() {
     // First, so that a signal also ends the "already running" box.
     quitSignals = installQuitSignals([this] { endOnSignal(); });
+    useSystemLanguage(programFolder());
     m_instance = new wxSingleInstanceChecker;
     if (m_instance->Create(kInstanceName) && m_instance->IsAnotherRunning()) {
         wxMessageBox(kAlreadyRunning, "Ooops...", wxOK | wxICON_WARNING);

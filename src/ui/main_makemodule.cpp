@@ -3,12 +3,13 @@
 #include <wx/sizer.h>
 
 #include "ui/MakeModuleDialog.h"
+#include "text/translate.h"
 #include "ui/main.h"
 
 void MainDialog::addMakeModuleButton() {
     wxSizer* row = btnAddMdl->GetContainingSizer();
     if (!row) return;
-    btnMakeMdl = new wxButton(pnlSetting, wxID_ANY, wxString::FromUTF8("Make module…"));
+    btnMakeMdl = new wxButton(pnlSetting, wxID_ANY, trU8("Make module…"));
     btnMakeMdl->SetToolTip(_("Make a module from a recording and its text or subtitles"));
     size_t at = 0;
     while (at < row->GetItemCount() && row->GetItem(at)->GetWindow() != btnAddMdl) ++at;

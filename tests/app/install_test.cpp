@@ -189,6 +189,9 @@ TEST_F(Install, LaysOutTheProgramTheCommandTheMenuEntryAndTheIcons) {
                           "Data/Everyday.ims", kInstalledMarker})
         EXPECT_TRUE(fs::is_regular_file(programDir() / f)) << f;
     EXPECT_FALSE(fs::exists(programDir() / "Bmps/src")) << "the pictures' sources stay in the source tree";
+    // The Russian interface, where gettext programs keep their catalogs; the
+    // program finds it from its own folder (lib/lexorin/../../share/locale).
+    EXPECT_TRUE(fs::is_regular_file(prefix() / "share/locale/ru/LC_MESSAGES/lexorin.mo"));
 
     const fs::path icons = prefix() / "share/icons/hicolor";
     for (int size : {32, 48, 128}) {
