@@ -79,13 +79,28 @@ public:
     // Where the back end reports the devices it finds or misses (may be null).
     void setNotices(AudioNotices* notices) { m_notices = notices; }
 
+    // Who is told that a capture has filled its buffer (the recorder, which
+    // then closes the device; null: nobody). The hook runs on the back end's
+    // own thread, which it must not hold up: it passes the news on.
+    void setCaptureFullHook(std::function<void()> hook) {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        m_captureFull = std::move(hook);
+    }
+
 protected:
     void reportDevice(AudioDevice device, bool present) {
         if (m_notices) m_notices->report(device, present);
     }
+    // Back ends call it once when a capture's buffer is full.
+    void captureFull() {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        if (m_captureFull) m_captureFull();
+    }
 
 private:
     AudioNotices* m_notices = nullptr;
+    std::mutex m_hookMutex;  // a hook being replaced is not running
+    std::function<void()> m_captureFull;
 };
 
 // The SDL2 back end.

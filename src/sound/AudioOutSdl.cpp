@@ -150,6 +150,7 @@ private:
         size_t n = std::min(static_cast<size_t>(len), self->m_capBytes - got);
         std::memcpy(self->m_capBuf + got, stream, n);
         self->m_capGot.store(got + n);
+        if (got + n >= self->m_capBytes) self->captureFull();
     }
 
     std::mutex m_mutex;

@@ -1,52 +1,20 @@
 #include "sound/LoadSoundThread.h"
 
-LoadSoundThread::LoadSoundThread(Report report) : m_report(std::move(report)) {
-    m_thLoadSound = std::thread([this] { Entry(); });
-}
+LoadSoundThread::LoadSoundThread(Report report)
+    : m_report(std::move(report)), m_thLoadSound({[this](LoadOrder& o) { Entry(o); }, {}, {}}) {}
 
 LoadSoundThread::~LoadSoundThread() { end(); }
 
-void LoadSoundThread::order(LoadOrder order) {
-    {
-        std::lock_guard<std::mutex> lock(m_mtLdSnMutex);
-        m_orders.push_back(std::move(order));
-    }
-    m_wake.notify_one();
-}
+void LoadSoundThread::order(LoadOrder order) { m_thLoadSound.post(std::move(order)); }
 
-void LoadSoundThread::cancel() {
-    std::lock_guard<std::mutex> lock(m_mtLdSnMutex);
-    m_orders.clear();
-}
+void LoadSoundThread::cancel() { m_thLoadSound.drop(); }
 
-void LoadSoundThread::end() {
-    {
-        std::lock_guard<std::mutex> lock(m_mtLdSnMutex);
-        m_end = true;
-    }
-    m_wake.notify_one();
-    if (m_thLoadSound.joinable()) m_thLoadSound.join();
-}
+void LoadSoundThread::end() { m_thLoadSound.end(); }
 
-size_t LoadSoundThread::busy() {
-    std::lock_guard<std::mutex> lock(m_mtLdSnMutex);
-    return m_orders.size() + (m_serving ? 1 : 0);
-}
+size_t LoadSoundThread::busy() { return m_thLoadSound.pending(); }
 
-void LoadSoundThread::Entry() {
-    for (;;) {
-        LoadOrder order;
-        {
-            std::unique_lock<std::mutex> lock(m_mtLdSnMutex);
-            m_serving = false;
-            m_wake.wait(lock, [this] { return m_end || !m_orders.empty(); });
-            if (m_end) return;
-            order = std::move(m_orders.front());
-            m_orders.pop_front();
-            m_serving = true;
-        }
-        SoundReady ready{order.ticket, order.slot, order.id, nullptr};
-        if (!order.missing) ready.image = MakeSound(m_reader, order.source, order.params);
-        if (m_report) m_report(std::move(ready));
-    }
+void LoadSoundThread::Entry(LoadOrder& order) {
+    SoundReady ready{order.ticket, order.slot, order.id, nullptr};
+    if (!order.missing) ready.image = MakeSound(m_reader, order.source, order.params);
+    if (m_report) m_report(std::move(ready));
 }

@@ -4,15 +4,12 @@
 // the loader reports each sound it made, with the order's id, through the
 // report function (on the loader thread: the owner passes it on to its own).
 // The loader reads module files only, never the database.
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "sound/MyPlayer.h"
 #include "sound/sentencesound.h"
+#include "sound/worker.h"
 
 // Which of the two sentences of the learning page an order is for.
 enum class SoundSlot { Top, Next };
@@ -52,14 +49,10 @@ public:
     size_t busy();
 
 private:
-    void Entry();
+    // Makes one ordered sound and reports it (on the worker).
+    void Entry(LoadOrder& order);
 
     Report m_report;
-    std::mutex m_mtLdSnMutex;
-    std::condition_variable m_wake;
-    std::deque<LoadOrder> m_orders;
-    bool m_serving = false;
-    bool m_end = false;
     TMyPlayer0802 m_reader;  // the loader thread's own: it keeps the frame index of the last file
-    std::thread m_thLoadSound;
+    SoundWorker<LoadOrder> m_thLoadSound;
 };

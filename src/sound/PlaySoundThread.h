@@ -2,13 +2,11 @@
 // The player worker: plays the current sentence (once, or in a loop every few
 // seconds) and recordings. It holds the images it plays: the GUI thread hands
 // it each new sentence's image and never changes one afterwards.
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 #include "sound/AudioOut.h"
 #include "sound/wavimage.h"
+#include "sound/worker.h"
 
 class PlaySoundThread {
 public:
@@ -38,16 +36,14 @@ private:
         bool on = false;
         int delay = -1;
     };
-    void push(Command c);
-    void Entry();
+    // One command (on the worker).
+    void Entry(Command& c);
+    // The repeat: starts the sentence when it is due; when the next start
+    // will be due (none while the loop is off).
+    std::optional<SoundWorker<Command>::Clock::time_point> repeat();
     void start(const SoundImage& image);
 
     AudioOut& m_out;
-    std::mutex m_mtPlSnMutex;
-    std::condition_variable m_wake;
-    std::deque<Command> m_commands;
-    bool m_end = false;
-    bool m_working = false;  // commands taken up and not yet done
     // The worker's own state (touched by the worker thread only).
     int m_id = -1;
     SoundImage m_current;
@@ -56,5 +52,5 @@ private:
     int m_delay = -1;
     long long m_started = 0;  // wall-clock second the sentence last started
     float m_len = 1.0f;
-    std::thread m_thPlaySound;
+    SoundWorker<Command> m_thPlaySound;
 };

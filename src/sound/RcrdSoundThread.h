@@ -1,12 +1,10 @@
 #pragma once
 // The recorder worker: opens the microphone for a recording the GUI thread
-// prepared, and closes it once the recording is full.
-#include <condition_variable>
+// prepared, and closes it once the back end says the recording is full.
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "sound/AudioOut.h"
+#include "sound/worker.h"
 
 class RcrdSoundThread {
 public:
@@ -16,20 +14,20 @@ public:
     RcrdSoundThread& operator=(const RcrdSoundThread&) = delete;
 
     // Runs start on the worker: it opens the capture of a recording the
-    // owner prepared (and may find the recording given up meanwhile).
+    // owner prepared (and may find the recording given up meanwhile). An
+    // order not yet taken up gives way to a newer one.
     void record(std::function<void()> start);
     void end();
-    // Orders not yet taken up (tests wait for 0).
+    // Orders not yet done (tests wait for 0).
     size_t pending();
 
 private:
-    void Entry();
+    // A recording to start, or (none) a full capture to close.
+    struct Order {
+        std::function<void()> start;
+    };
+    void Entry(Order& order);
 
     AudioOut& m_out;
-    std::mutex m_mtRcrdMutex;
-    std::condition_variable m_wake;
-    bool m_end = false;
-    std::function<void()> m_start;
-    bool m_running = false;  // an order taken up and not yet done
-    std::thread m_thRcrdSound;
+    SoundWorker<Order> m_thRcrdSound;
 };
