@@ -22,13 +22,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/bigdb.h"
 #include "common/silentaudio.h"
+#include "common/soundreports.h"
 #include "fixtures/mp3fixture.h"
 #include "schedule/schedule.h"
 #include "sound/sound.h"
@@ -166,20 +165,10 @@ int main(int argc, char** argv) {
     }
     preloadQueue(db, s);
 
-    std::mutex m;
-    std::vector<SoundReady> ready;
     SoundDesk desk(std::make_unique<SilentAudio>());
-    desk.StartSoundWorkers([&](SoundReady r) {
-        std::lock_guard<std::mutex> l(m);
-        ready.push_back(std::move(r));
-    });
-    // The window takes the loader's reports on its own thread, one by one.
-    auto settle = [&] {
-        while (desk.loaderBusy() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        std::lock_guard<std::mutex> l(m);
-        for (const SoundReady& r : ready) desk.accept(r);
-        ready.clear();
-    };
+    SoundReports reports;
+    desk.StartSoundWorkers(reports.report());
+    auto settle = [&] { reports.settle(desk); };
     const SoundParams params{settings.fAddSoundTime, settings.iAdjustSLevel};
     desk.PrepareSentenceSounds(db, params, s.iTopItem, s.iNxtItem);
     settle();

@@ -13,12 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "db/dbdeals.h"
 #include "common/silentaudio.h"
+#include "common/soundreports.h"
 #include "fixtures/mp3fixture.h"
 #include "sound/MyPlayer.h"
 #include "sound/sound.h"
@@ -176,19 +175,10 @@ int main() {
             const double at = 20.0 + i * 88.0;
             ids.push_back(sentence(at, at + 2.0 + i % 5));
         }
-        std::mutex m;
-        std::vector<SoundReady> ready;
         SoundDesk desk(std::make_unique<SilentAudio>());
-        desk.StartSoundWorkers([&](SoundReady r) {
-            std::lock_guard<std::mutex> l(m);
-            ready.push_back(std::move(r));
-        });
-        auto settle = [&] {
-            while (desk.loaderBusy() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            std::lock_guard<std::mutex> l(m);
-            for (const SoundReady& r : ready) desk.accept(r);
-            ready.clear();
-        };
+        SoundReports reports;
+        desk.StartSoundWorkers(reports.report());
+        auto settle = [&] { reports.settle(desk); };
         desk.PrepareSentenceSounds(dbDeals, params, ids[0], ids[1]);
         settle();
         for (size_t i = 1; i + 1 < ids.size(); ++i) {

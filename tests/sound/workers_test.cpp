@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/soundreports.h"
 #include "common/testutil.h"
 #include "db/dbdeals.h"
 #include "fixtures/mp3fixture.h"
@@ -61,12 +62,20 @@ public:
                     got = at + n;
                     std::this_thread::sleep_for(1ms);
                 }
+                const bool full = capturing;  // not stopped early
                 capturing = false;
+                if (full) captureFull();
             });
         }
         return true;
     }
     bool isCapturing() override { return capturing; }
+    void stopCaptureIfDone() override {
+        std::lock_guard<std::mutex> c(cm);
+        if (capturing || !writer.joinable()) return;
+        stopCaptureLocked();
+        ++closedFull;
+    }
     size_t capturedSamples() override { return got; }
     void stopCapture() override {
         std::lock_guard<std::mutex> c(cm);
@@ -91,6 +100,7 @@ public:
     std::vector<Play> plays;
     std::vector<std::pair<unsigned char*, size_t>> captures;
     std::atomic<int> stops{0};
+    std::atomic<int> closedFull{0};  // captures closed because they were full
     bool writeCaptures = false;  // set before the capture starts
     std::atomic<bool> capturing{false};
     std::atomic<size_t> got{0};
@@ -116,40 +126,6 @@ SoundImage sentenceOf(double seconds) {
     return image;
 }
 
-// The loader's reports, taken in on this thread (the test plays the GUI thread).
-class Reports {
-public:
-    SoundDesk::Report report() {
-        return [this](SoundReady r) {
-            std::lock_guard<std::mutex> l(m_mutex);
-            m_waiting.push_back(std::move(r));
-        };
-    }
-    // Hands every report waiting to the desk; the reports seen so far.
-    const std::vector<SoundReady>& deliver(SoundDesk& desk) {
-        std::vector<SoundReady> now;
-        {
-            std::lock_guard<std::mutex> l(m_mutex);
-            now.swap(m_waiting);
-        }
-        for (SoundReady& r : now) {
-            desk.accept(r);
-            m_seen.push_back(std::move(r));
-        }
-        return m_seen;
-    }
-    // Delivers until the desk's loader has nothing left to do.
-    bool settle(SoundDesk& desk) {
-        const bool done = waitFor([&] { return desk.loaderBusy() == 0; });
-        deliver(desk);
-        return done;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<SoundReady> m_waiting, m_seen;
-};
-
 class Desk : public testing::Test {
 protected:
     void SetUp() override {
@@ -162,7 +138,7 @@ protected:
     DbDeals noDb;  // sentence -1 (the test tone) is never looked up
     SoundParams params;
     FakeAudio* fake = nullptr;
-    Reports reports;
+    SoundReports reports;
     std::unique_ptr<SoundDesk> desk;
 };
 
@@ -365,6 +341,21 @@ TEST_F(Desk, TheRecorderCapturesTheRecordingsLength) {
     for (float x : {0.0f, -3.0f, std::nanf("")}) EXPECT_FALSE(desk->StartRecord(x)) << x;
 }
 
+// The microphone is closed as soon as the recording is full, not at the
+// next recording or at the end.
+TEST_F(Desk, TheRecorderClosesTheMicrophoneOnceTheRecordingIsFull) {
+    fake->writeCaptures = true;
+    start();
+    desk->PrepareSentenceSounds(noDb, params, -1, -1);
+    ASSERT_TRUE(reports.settle(*desk));
+    desk->Record();
+    ASSERT_TRUE(waitFor([&] { return fake->closedFull == 1; }, 60000ms));
+    EXPECT_EQ(fake->got.load(), static_cast<size_t>(6.5 * 11025));
+    // A capture started on the GUI thread is closed the same way.
+    ASSERT_TRUE(desk->StartRecord(1.0f));
+    ASSERT_TRUE(waitFor([&] { return fake->closedFull == 2; }, 60000ms));
+}
+
 TEST_F(Desk, StopEndsEveryWorker) {
     start();
     EXPECT_TRUE(desk->workersRunning());
@@ -406,25 +397,30 @@ TEST_F(Desk, SwappingOnNextWhileThePlayerPlays) {
     desk->setLoop(true);
     desk->PrepareSentenceSounds(db, params, ids[0], ids[1]);
     std::vector<SoundGraphLine> lines;
+    std::vector<SoundReady> got;
+    auto take = [&] {
+        std::vector<SoundReady> now = reports.deliver(*desk);
+        got.insert(got.end(), now.begin(), now.end());
+    };
     for (int round = 0; round < 40; ++round) {
-        reports.deliver(*desk);
+        take();
         const int top = ids[(round + 1) % ids.size()], next = ids[(round + 2) % ids.size()];
         desk->SwapSoundBuffersOnNext(db, params, top, next);
         desk->PlayCurrent();
         if (round % 5 == 0) desk->Record();
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 * 10));
-        reports.deliver(*desk);
+        take();
         // What the recording view draws meanwhile, and what "play recording" plays.
         lines = SoundGraphLines(desk->recording(), kSoundRSize, desk->recordingReadable(), 0, 0, 400, 100);
         if (round % 4 == 0) desk->PlayRecording();
         if (desk->current()) lines = SoundGraphLines(desk->current()->data(), desk->current()->size(),
                                                      desk->current()->size(), 0, 0, 400, 100);
     }
-    ASSERT_TRUE(reports.settle(*desk));
+    ASSERT_TRUE(reports.settle(*desk, &got));
     EXPECT_TRUE(desk->current());
     EXPECT_EQ(desk->currentId(), ids[40 % ids.size()]);
     // Every report carried the id of the sentence it was made for, with its sound.
-    for (const SoundReady& r : reports.deliver(*desk)) {
+    for (const SoundReady& r : got) {
         EXPECT_NE(std::find(ids.begin(), ids.end(), r.id), ids.end()) << r.id;
         EXPECT_TRUE(r.image) << r.id;
     }
@@ -454,7 +450,7 @@ protected:
     ScratchDir dir{"lx-wsdl"};
     std::string out = dir.file("out.raw");
     DbDeals noDb;
-    Reports reports;
+    SoundReports reports;
 };
 
 TEST_F(WorkersSdl, PlayAndRecordForReal) {
