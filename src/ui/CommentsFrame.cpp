@@ -171,7 +171,7 @@ void CommentsFrame::showItemCheck(const SiteReport& report) {
     // Another sentence came meanwhile: the answer is not about the text shown.
     if (m_checkShown != m_shownInfo) return;
     m_text->AppendText(report.item.path + "\n");
-    m_text->AppendText(report.item.failed ? wxString("Unable to connect!") : report.item.body);
+    m_text->AppendText(report.item.failed ? _("Unable to connect!") : report.item.body);
 }
 
 bool CommentsFrame::checking() { return m_site && m_site->busy() > 0; }

@@ -18,8 +18,8 @@
 void MainDialog::onAddMdlAddEvent(wxCommandEvent&) {
     // Modules are downloaded into the learner's folders, not the program's.
     const wxString start = wxString::FromUTF8(dialogStartFolder(settings.sLastFolder));
-    const wxString chosen = wxFileSelector("Choose a file to open", start, wxEmptyString, "txt",
-                                           "TXT files (*.txt)|*.txt|ZIP files (*.zip)|*.zip", wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
+    const wxString chosen = wxFileSelector(_("Choose a file to open"), start, wxEmptyString, "txt",
+                                           _("TXT files (*.txt)|*.txt|ZIP files (*.zip)|*.zip"), wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
     if (chosen.empty()) return;
     const std::string path(chosen.utf8_str());
     settings.sLastFolder = wxFileName(chosen).GetPath().utf8_str();
@@ -62,13 +62,13 @@ void MainDialog::onDelModlClickEvent(wxCommandEvent&) {
     ModuleRow m;
     const long long id = moduleOrder.idAt(db, r);
     if (id < 0 || !readModule(db, id, m)) {
-        showMessage(noModuleAtRowText(r), cFormat("Row:%i", r));
+        showMessage(noModuleAtRowText(r), wxString::Format(_("Row:%i"), r).utf8_string());
         return;
     }
     const wxString name = wxString::FromUTF8(moduleBaseName(m.sfname));
-    if (!askYesNo(wxString::Format("Are you sure to del module '%s'?", name), "Realy ?")) return;
+    if (!askYesNo(wxString::Format(_("Are you sure to del module '%s'?"), name), _("Realy ?"))) return;
 
-    showProgress("Del info from DB", 2, 100);
+    showProgress(_("Del info from DB").utf8_string(), 2, 100);
     if (deleteModule(db, id)) {
         grdMdlsList->DeleteRows(r, 1);
         modulesChanged();
@@ -85,5 +85,5 @@ void MainDialog::onMdlSavBtnEvent(wxCommandEvent&) {
     const long long id = moduleOrder.idAt(db, grdMdlsList->GetGridCursorRow());
     if (id < 0 || !readModule(db, id, m)) return;
     const std::string failure = exportModuleTexts(db, m);
-    if (!failure.empty()) showMessage(failure, "Ooops....", MsgKind::Warning);
+    if (!failure.empty()) showMessage(failure, _("Ooops....").utf8_string(), MsgKind::Warning);
 }

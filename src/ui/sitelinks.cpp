@@ -38,8 +38,8 @@ wxString sitePageUrl(const wxString& siteHost) {
 bool GoToTheSite(const wxString& siteHost, const BrowserLauncher& browser) {
     const wxString url = sitePageUrl(siteHost);
     if (url.empty()) {
-        showMessage(std::string("The help page \"") + kHelpPage + "\" is missing from Lexorin's folder.", "Help",
-                    MsgKind::Warning);
+        showMessage(wxString::Format(_("The help page \"%s\" is missing from Lexorin's folder."), kHelpPage).utf8_string(),
+                    _("Help").utf8_string(), MsgKind::Warning);
         return false;
     }
     return browser && browser(url);
