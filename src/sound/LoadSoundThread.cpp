@@ -1,7 +1,12 @@
 #include "sound/LoadSoundThread.h"
 
 LoadSoundThread::LoadSoundThread(Report report)
-    : m_report(std::move(report)), m_thLoadSound({[this](LoadOrder& o) { Entry(o); }, {}, {}}) {}
+    : m_report(std::move(report)), m_thLoadSound({[this](LoadOrder& o) { Entry(o); }, {}, {}}) {
+    // The learner's recordings: their indexes are kept beside them, so that
+    // the first sentence of the next session is as quick as the others. (Set
+    // before any order is posted, so before the worker reads it.)
+    m_reader.bKeepFrameIndex = true;
+}
 
 LoadSoundThread::~LoadSoundThread() { end(); }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "sound/frameindexfile.h"
 #include "text/numbers.h"
 
 namespace {
@@ -39,26 +40,38 @@ bool TMyPlayer0802::Open() {
         ::close(fd);
         return false;
     }
-    const bool same = m_cache.size == st.st_size && m_cache.path == sFileName && m_cache.dev == st.st_dev &&
-                      m_cache.ino == st.st_ino && m_cache.mtimeNs == mtimeNs(st) && !m_cache.index.frameOfs.empty();
-    if (!same) {
-        m_cache = IndexCache();
-        if (!indexMp3File(fd, st.st_size, acInput, kMp3InputSize, m_cache.index)) {
-            m_cache = IndexCache();
-            ::close(fd);
-            return false;
+    const long long mtime = mtimeNs(st);
+    auto cached = std::find_if(m_cache.begin(), m_cache.end(), [&](const IndexCache& c) {
+        return c.size == st.st_size && c.path == sFileName && c.dev == st.st_dev && c.ino == st.st_ino &&
+               c.mtimeNs == mtime && !c.index.frameOfs.empty();
+    });
+    if (cached != m_cache.end()) {
+        std::rotate(m_cache.begin(), cached, cached + 1);
+    } else {
+        IndexCache made;
+        made.path = sFileName;
+        made.dev = st.st_dev;
+        made.ino = st.st_ino;
+        made.size = st.st_size;
+        made.mtimeNs = mtime;
+        const RecordingStamp stamp{st.st_size, mtime};
+        const std::string kept = frameIndexPath(sFileName);
+        if (!bKeepFrameIndex || !readFrameIndexFile(kept, stamp, made.index)) {
+            if (!indexMp3File(fd, st.st_size, acInput, kMp3InputSize, made.index)) {
+                ::close(fd);
+                return false;
+            }
+            if (bKeepFrameIndex) writeFrameIndexFile(kept, stamp, made.index);
         }
-        m_cache.path = sFileName;
-        m_cache.dev = st.st_dev;
-        m_cache.ino = st.st_ino;
-        m_cache.size = st.st_size;
-        m_cache.mtimeNs = mtimeNs(st);
+        m_cache.insert(m_cache.begin(), std::move(made));
+        if (m_cache.size() > kKeptIndexes) m_cache.pop_back();
     }
-    piFrameOfs.swap(m_cache.index.frameOfs);
+    IndexCache& c = m_cache.front();
+    piFrameOfs.swap(c.index.frameOfs);
     iFrameCount = static_cast<int>(piFrameOfs.size());
-    iFirstFrameOfs = m_cache.index.firstFrameOfs;
-    fFrameDur = m_cache.index.frameDur;
-    iMaxPcmBytes = m_cache.index.maxPcmBytes;
+    iFirstFrameOfs = c.index.firstFrameOfs;
+    fFrameDur = c.index.frameDur;
+    iMaxPcmBytes = c.index.maxPcmBytes;
 
     auto decoder = std::make_unique<Mp3Decoder>(Mp3Decoder::Samples::Int16);
     if (!*decoder) {
@@ -122,7 +135,9 @@ bool TMyPlayer0802::Close() {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!piFrameOfs.empty() && !m_cache.path.empty()) m_cache.index.frameOfs.swap(piFrameOfs);
+    // The offsets go back to the index they came from (the latest).
+    if (!piFrameOfs.empty() && !m_cache.empty() && m_cache.front().index.frameOfs.empty())
+        m_cache.front().index.frameOfs.swap(piFrameOfs);
     piFrameOfs.clear();
     iFrameCount = 0;
     return true;

@@ -31,9 +31,11 @@ public:
     // First frame at or after start that begins a chain of three frames.
     static bool findFirstHeaderFromPos(const unsigned char* data, int length, int start, FrameInfo* info);
 
-    // Indexes sFileName (reusing the index of the file last opened when the
-    // file is unchanged) and prepares the decoder. False when the file cannot
-    // be read or holds no chain of three frames.
+    // Indexes sFileName and prepares the decoder. The index of a file opened
+    // lately is reused while the file is unchanged; with bKeepFrameIndex, an
+    // index kept beside the file is read instead of walking the file, and a
+    // new one is kept there. False when the file cannot be read or holds no
+    // chain of three frames.
     bool Open();
     // which == 0 sets iStartFrame, else iEndFrame, from a position in 1/11025 s.
     int SetPos(int which, int position);
@@ -59,12 +61,15 @@ public:
     int iFrameCount = 0;
     float fFrameDur = 0.1f;
     int iMaxPcmBytes = 0;
+    // Read and write the index kept beside the recording (frameindexfile.h).
+    bool bKeepFrameIndex = false;
 
 private:
     int m_fd = -1;
     std::unique_ptr<unsigned char[]> m_decodeBuffer;
-    // The index of the file last opened, kept across Close: studying a module
-    // opens the same file for every sentence.
+    // The indexes of the files opened last, kept across Close, the latest
+    // first: studying a module opens the same file for every sentence, and a
+    // session mixing modules goes back and forth between a few.
     struct IndexCache {
         std::string path;
         dev_t dev = 0;
@@ -72,5 +77,7 @@ private:
         off_t size = -1;
         long long mtimeNs = 0;
         FrameIndex index;
-    } m_cache;
+    };
+    static constexpr size_t kKeptIndexes = 4;
+    std::vector<IndexCache> m_cache;
 };
