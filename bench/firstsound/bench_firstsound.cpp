@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,22 +108,25 @@ double startOnce(const fs::path& dir, int sentence, bool keep) {
 }
 
 // libmpg123 decoding the bytes of frames [from, to) read from the file, as a
-// program would that knew where they are.
+// program would that knew where they are. Its buffers are taken when the
+// clock runs, not filled beforehand: in a fresh process the pages a decoder
+// writes cost their first touch, for the reader's buffers as for these.
 double decodeSpanMs(const std::string& path, long long from, long long to) {
-    std::vector<unsigned char> in(static_cast<size_t>(to - from)), out(kSoundBufSize);
     const double t0 = cpuMs();
+    const size_t inSize = static_cast<size_t>(to - from), outSize = kSoundBufSize;
+    std::unique_ptr<unsigned char[]> in(new unsigned char[inSize]), out(new unsigned char[outSize]);
     const int fd = ::open(path.c_str(), O_RDONLY);
-    const ssize_t got = ::pread(fd, in.data(), in.size(), from);
+    const ssize_t got = ::pread(fd, in.get(), inSize, from);
     ::close(fd);
     mpg123_handle* h = mpg123_new(nullptr, nullptr);
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     mpg123_open_feed(h);
-    mpg123_feed(h, in.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    mpg123_feed(h, in.get(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
     size_t total = 0;
     for (;;) {
-        if (total + 8192 > out.size()) break;
+        if (total + 8192 > outSize) break;
         size_t done = 0;
-        const int r = mpg123_read(h, out.data() + total, 8192, &done);
+        const int r = mpg123_read(h, out.get() + total, 8192, &done);
         total += done;
         if (r == MPG123_NEW_FORMAT) continue;
         if (r != MPG123_OK) break;
