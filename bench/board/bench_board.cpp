@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         win->Move(0, 0);
         win->Show();
         drain();
-        std::srand(1);
+        win->session.rng.seed(1);
         win->ShowTopItem();
         drain();
         // Every tile on a row, as in a puzzle being assembled.

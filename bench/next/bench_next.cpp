@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     ReadData(dbDeals, session);
     dbDeals.getAnswers(&session.vcAnswPn);
     session.fDayToAimPrev = CountDaysLeft(session);
-    std::srand(1);
+    session.rng.seed(1);
     bool chosen = false;
     const double firstChoice = timeOnce([&] { chosen = chooseTopAndNext(dbDeals, settings, session); });
     if (!chosen) {

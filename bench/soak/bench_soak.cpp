@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     ReadData(db, s);
     db.getAnswers(&s.vcAnswPn);
     s.fDayToAimPrev = CountDaysLeft(s);
-    std::srand(1);
+    s.rng.seed(1);
     if (!chooseTopAndNext(db, settings, s)) {
         std::fprintf(stderr, "nothing to learn\n");
         return 1;

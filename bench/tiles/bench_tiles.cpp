@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 100; ++i) text += (i ? " word" : "Word") + std::to_string(i);
         ELSentence s;
         s.stringToWords(text.c_str(), &dc, false);
-        std::srand(1);
-        s.rearrangeWords(1, 1000, 500, step);
+        std::mt19937 chance(1);
+        s.rearrangeWords(1, 1000, 500, step, chance);
 
         auto repaint = [&](int active) {
             dc.Blit(0, 0, 999, 500, &backDc, 0, 0);

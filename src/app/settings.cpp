@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <random>
 
+#include "text/chance.h"
 #include "text/folders.h"
-
 
 wxString userSettingsPath() {
     wxStandardPaths& sp = wxStandardPaths::Get();
@@ -128,8 +129,10 @@ void renewClientId(wxConfigBase& cfg, Settings& settings) {
     const time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    std::srand(static_cast<unsigned>(t));
-    const int r = std::rand();
+    // Seeded by the system, not the clock: two installs started in the same
+    // second still get identifiers of their own.
+    std::mt19937 chance(freshSeed());
+    const int r = drawBelow(chance, 65535);
     const wxPlatformInfo& pi = wxPlatformInfo::Get();
     const wxString familyName = pi.GetOperatingSystemFamilyName();
     const wchar_t family = familyName.empty() ? L'?' : static_cast<wchar_t>(familyName[0].GetValue());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/chance.h"
 #include "text/codepage.h"
 
 // Words in sentence order, cut from the end at the last space as the
@@ -89,10 +90,10 @@ void ELSentence::stringToWords(const char* text, wxDC* dc, bool byChar) {
     sSentence = upperLine(wxString::FromUTF8(all.data(), all.size()));
 }
 
-void ELSentence::rearrangeWords(int mode, int w, int h, int step) {
+void ELSentence::rearrangeWords(int mode, int w, int h, int step, std::mt19937& chance) {
     if (mode == 2) {
-        int x = std::rand() % 100 + 4;
-        const int limit = w - (std::rand() % 50 + 20);
+        int x = drawBelow(chance, 100) + 4;
+        const int limit = w - (drawBelow(chance, 50) + 20);
         int y = 4, r = 0;
         for (int i = iWordsN - 1; i >= 0; --i) {
             ELWord& t = aWords[i];
@@ -115,7 +116,7 @@ void ELSentence::rearrangeWords(int mode, int w, int h, int step) {
     }
     int xoff = 4, yoff = 4;
     for (int k = iWordsN - 1; k >= 0; --k) {
-        if (k > 0) std::swap(aWords[k], aWords[std::rand() % k]);
+        if (k > 0) std::swap(aWords[k], aWords[drawBelow(chance, k)]);
         ELWord& t = aWords[k];
         t.iX = w - t.iW - xoff;
         t.iY = h - t.iH - yoff;

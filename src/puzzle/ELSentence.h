@@ -2,6 +2,7 @@
 // The sentence on the puzzle board: up to 100 word tiles, the right answer,
 // the layouts, pushing a row apart, reading back and checking the answer.
 // Nothing here needs a window; measuring and drawing need a wxDC.
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,8 @@ public:
     // Show measures them.
     void stringToWords(const char* text, wxDC* dc, bool byChar);
     // Initial layout on a board of w x h with rows of height step: mode 2 =
-    // reading order, any other mode = the shuffled pool (uses rand()).
-    void rearrangeWords(int mode, int w, int h, int step);
+    // reading order, any other mode = the shuffled pool; both draw from chance.
+    void rearrangeWords(int mode, int w, int h, int step, std::mt19937& chance);
     // Pushes the tiles of tile k's row apart from tile k (w, h unused).
     void doCheckWordsOverlap(int k, int w, int h);
     // The answer as assembled on rows 0..6, left to right, each tile's text

@@ -7,6 +7,7 @@
 #include "schedule/schedule.h"
 #include "schedule/queuecopy.h"
 #include "schedule/scheduleimpl.h"
+#include "text/chance.h"
 #include "text/datetime.h"
 #include "text/log.h"
 #include "text/numbers.h"
@@ -129,7 +130,7 @@ int puzzleAnswer(const AnswerContext& c, const SentenceRow& row, bool revealed, 
     if (revealed) {
         n = std::max(0, igansw - 1);
         r = static_cast<float>(n * 100) / maxTimes;
-        place = placeAtRankOrLast(c, std::rand() % 3 + 4);
+        place = placeAtRankOrLast(c, drawBelow(s.rng, 3) + 4);
         due = now + 1728;
     } else {
         n = igansw + 1;
@@ -182,10 +183,10 @@ int inputAnswer(const AnswerContext& c, const SentenceRow& row, bool revealed, c
     int place = 0;
     time_t due = now;
     if (revealed) {
-        place = 1 + placeAtRankOrLast(c, std::rand() % 3 + 4);
+        place = 1 + placeAtRankOrLast(c, drawBelow(c.s.rng, 3) + 4);
         due = now + 1728;
     } else {
-        const float x = (static_cast<float>((std::rand() % 5000) / 1000) + q / 9) * fFactor / 100;
+        const float x = (static_cast<float>(drawBelow(c.s.rng, 5000) / 1000) + q / 9) * fFactor / 100;
         place = 1 + placeAtRank(c, rankFromExponent(x, s.iItemN));
         due = now + intervalFromExponent(x);
     }
@@ -202,7 +203,7 @@ int recordingAnswer(const AnswerContext& c, const SentenceRow& row) {
     const int maxRecords = c.settings.iMaxVoiceRcrd;
     const int n = row.igrcrd + 1;
     const float v = std::min(100.0f, static_cast<float>(n * 100) / maxRecords);
-    const float x = (static_cast<float>((std::rand() % 100) / maxRecords) + v) * fFactor / 100;
+    const float x = (static_cast<float>(drawBelow(c.s.rng, 100) / maxRecords) + v) * fFactor / 100;
     const int k = s.bTopIsTheOld ? s.iItemN - 1 : rankFromExponent(x, s.iItemN);
     const int place = 1 + placeAtRank(c, k);
     const time_t due = now + intervalFromExponent(x);

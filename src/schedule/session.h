@@ -6,6 +6,7 @@
 // they change it and return what they decided.
 #include <ctime>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <wx/string.h>
@@ -13,6 +14,7 @@
 #include "db/dbdeals.h"
 #include "db/sentencerow.h"
 #include "schedule/queuecopy.h"
+#include "text/chance.h"
 
 // Words typed right wait here until the answer is recorded, at most this many.
 constexpr int kWordsForUpMax = 100;
@@ -45,4 +47,8 @@ struct LearningSession {
 
     // What every answer would otherwise read from the whole table.
     schedule_detail::QueueCopy queue;
+
+    // The one source of chance of the learning page: the shuffle of the tiles
+    // and the scoring's draws. Seeded once; a test seeds it for a fixed run.
+    std::mt19937 rng{freshSeed()};
 };

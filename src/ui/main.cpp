@@ -75,7 +75,6 @@ MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictio
     ReadData(db, session);
     makeSurfaces();
 
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     session.iNowDT = std::time(nullptr);
     ChooseTopAndNext();
     StartWorkers();

@@ -84,7 +84,7 @@ void MainDialog::ShowTopItem() {
         if (r >= 100.0f && hasSound && settings.iDoInpWords != 0 && !session.bTopIsTheOld)
             setUpTypingBoxes(products, indices);
         txtBefore->AppendText("\n" + utf8(row.strbef));
-        sentence.rearrangeWords(iActInpWN > 0 ? 2 : 1, board.x, board.y, iVStep);
+        sentence.rearrangeWords(iActInpWN > 0 ? 2 : 1, board.x, board.y, iVStep, session.rng);
         iGlbActWord = -1;
         ShowSentence();
         for (int k = 2; k >= 0; --k)

@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -275,11 +276,11 @@ TEST(Tile, AdjustVPositionFindsAndSnapsTheRow) {
 }
 
 TEST(Shuffle, ExactPositionsForAFixedSeed) {
-    // glibc's rand() after srand(1) starts 1804289383, 846930886: the draws
-    // are 1804289383 % 2 = 1 and 846930886 % 1 = 0.
+    // std::mt19937 seeded with 1 starts 1791095845, 4282876139: the draws
+    // are 1791095845 % 2 = 1 and 4282876139 % 1 = 0.
     ELSentence s = makeTiles({100, 150, 200});
-    std::srand(1);
-    s.rearrangeWords(1, 600, 300, 40);
+    std::mt19937 chance(1);
+    s.rearrangeWords(1, 600, 300, 40, chance);
     EXPECT_EQ(tileTexts(s), (std::vector<std::string>{"t2", "t0", "t1"}));
     // Placed from the bottom-right corner leftwards, 5 pixels apart.
     EXPECT_EQ(s.aWords[2].iX, 600 - 150 - 4);
@@ -293,8 +294,8 @@ TEST(Shuffle, ExactPositionsForAFixedSeed) {
 
     // On a narrower board the third tile starts a line above.
     s = makeTiles({100, 150, 200});
-    std::srand(1);
-    s.rearrangeWords(0, 400, 300, 40);
+    chance.seed(1);
+    s.rearrangeWords(0, 400, 300, 40, chance);
     EXPECT_EQ(s.aWords[2].iX, 246);
     EXPECT_EQ(s.aWords[1].iX, 141);
     EXPECT_EQ(s.aWords[0].iX, 400 - 200 - 4);
@@ -303,8 +304,8 @@ TEST(Shuffle, ExactPositionsForAFixedSeed) {
 
     // And the line after a wrap starts 9 pixels further in.
     s = makeTiles({100, 150, 200, 50});
-    std::srand(1);  // draws: %3 = 1804289383 % 3 = 1, %2 = 0, %1 = 0
-    s.rearrangeWords(1, 400, 300, 40);
+    chance.seed(3);  // draws: 2365658986 % 3 = 1, 303761048 % 2 = 0, % 1 = 0
+    s.rearrangeWords(1, 400, 300, 40, chance);
     EXPECT_EQ(tileTexts(s), (std::vector<std::string>{"t3", "t2", "t0", "t1"}));
     EXPECT_EQ(s.aWords[3].iX, 400 - 150 - 4);  // t1
     EXPECT_EQ(s.aWords[2].iX, 400 - 100 - 159);  // t0, xoff 264 after
@@ -318,18 +319,16 @@ TEST(Shuffle, NoTileKeepsItsPlace) {
     for (int n : {2, 3, 5, 17, 100}) {
         for (unsigned seed = 1; seed <= 60; ++seed) {
             ELSentence s = makeTiles(std::vector<int>(n, 40));
-            std::srand(seed);
-            s.rearrangeWords(1, 800, 400, 40);
+            std::mt19937 chance(seed);
+            s.rearrangeWords(1, 800, 400, 40, chance);
             for (int i = 0; i < n; ++i) ASSERT_NE(s.aWords[i].cWord, "t" + std::to_string(i)) << n << " tiles, seed " << seed;
         }
     }
     // One tile: nothing is drawn from the generator.
     ELSentence one = makeTiles({70});
-    std::srand(5);
-    const int first = std::rand();
-    std::srand(5);
-    one.rearrangeWords(1, 800, 400, 40);
-    EXPECT_EQ(std::rand(), first);
+    std::mt19937 chance(5);
+    one.rearrangeWords(1, 800, 400, 40, chance);
+    EXPECT_EQ(chance, std::mt19937(5));
     EXPECT_EQ(one.aWords[0].iX, 800 - 70 - 4);
 }
 
@@ -340,8 +339,8 @@ TEST(Shuffle, TileRecordsMoveWhole) {
         s.aWords[i].iStatCount = 20 + i;
         s.aWords[i].bTypeSign = i % 2;
     }
-    std::srand(3);
-    s.rearrangeWords(1, 800, 400, 40);
+    std::mt19937 chance(3);
+    s.rearrangeWords(1, 800, 400, 40, chance);
     for (int i = 0; i < 5; ++i) {
         const int was = std::stoi(s.aWords[i].cWord.substr(1));
         EXPECT_EQ(s.aWords[i].iW, 40 + 10 * was);
@@ -352,14 +351,14 @@ TEST(Shuffle, TileRecordsMoveWhole) {
 }
 
 TEST(ReadingOrder, ExactPositionsForAFixedSeed) {
-    // srand(1): x = 1804289383 % 100 + 4 = 87, right limit = 600 - (846930886 % 50 + 20) = 544.
+    // Seed 1: x = 1791095845 % 100 + 4 = 49, right limit = 600 - (4282876139 % 50 + 20) = 541.
     ELSentence s = makeTiles({100, 180, 150, 200});  // sentence order: t3 t2 t1 t0
-    std::srand(1);
-    s.rearrangeWords(2, 600, 300, 40);
+    std::mt19937 chance(1);
+    s.rearrangeWords(2, 600, 300, 40, chance);
     const struct {
         int index, x, y, row;
     } want[] = {
-        {3, 87, 4, 0}, {2, 292, 4, 0}, {1, 4, 44, 1}, {0, 189, 44, 1},
+        {3, 49, 4, 0}, {2, 254, 4, 0}, {1, 4, 44, 1}, {0, 189, 44, 1},
     };
     for (const auto& c : want) {
         const ELWord& t = s.aWords[c.index];
@@ -374,8 +373,8 @@ TEST_F(Board, ReadingOrderIsTheRightAnswer) {
     ELSentence s;
     s.stringToWords("We were walking down the long road, talking about everything and nothing at all.", dc(), false);
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::srand(seed);
-        s.rearrangeWords(2, W, H, step);
+        std::mt19937 chance(seed);
+        s.rearrangeWords(2, W, H, step, chance);
         EXPECT_TRUE(s.doCheckSentence()) << seed;
     }
 }
@@ -489,8 +488,8 @@ TEST_F(Board, CheckIgnoresCaseIncludingCyrillic) {
 TEST_F(Board, DraggingTilesIntoPlace) {
     ELSentence s;
     s.stringToWords("Open the window", dc(), false);  // tiles: window the Open
-    std::srand(11);
-    s.rearrangeWords(1, W, H, step);
+    std::mt19937 chance(11);
+    s.rearrangeWords(1, W, H, step, chance);
     EXPECT_FALSE(s.doCheckSentence());
 
     // Pick each tile up at its middle and drop it on row 0 from left to right.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "puzzle/ELSentence.h"
@@ -196,8 +197,8 @@ TEST(TypingBox, SentenceWithABoxIsRightWhenTheBoxHoldsTheWord) {
     ELSentence s;
     s.stringToWords("The cat, the dog.", &dc, false);  // tiles: dog. the cat, The
     s.aWords[2].bTypingBox = true;
-    std::srand(2);
-    s.rearrangeWords(2, 800, 400, boardRowStep(&dc));
+    std::mt19937 chance(2);
+    s.rearrangeWords(2, 800, 400, boardRowStep(&dc), chance);
     s.aWords[2].sTyped = "";
     EXPECT_FALSE(s.doCheckSentence());
     s.aWords[2].sTyped = "CAT";

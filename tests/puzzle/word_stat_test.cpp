@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,8 @@ TEST(TypingChoice, BoxesWidenTheirTilesAndReadWhatIsTyped) {
     EXPECT_FALSE(s.aWords[2].bTypingBox);
     // In reading order with the boxes empty the line is not right; typed
     // without punctuation, in any case, it is.
-    s.rearrangeWords(2, 900, 400, 40);
+    std::mt19937 chance(1);
+    s.rearrangeWords(2, 900, 400, 40, chance);
     EXPECT_FALSE(s.doCheckSentence());
     s.aWords[1].sTyped = "CAT";
     s.aWords[0].sTyped = "sat";

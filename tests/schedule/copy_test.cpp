@@ -79,7 +79,7 @@ protected:
         dGrphA = 1.0;
         dGrphB = 0.0;
         fDayToAimPrev = -1.0;
-        std::srand(11);
+        session.rng.seed(11);
         chooseTopAndNext();
 
         std::ostringstream results;

@@ -121,7 +121,7 @@ protected:
         ASSERT_TRUE(dbDeals.openDB(dir.file("LX_01.db")));
         iNowDT = kNow;
         bDebug = false;
-        std::srand(1);
+        session.rng.seed(1);
     }
     void TearDown() override {
         dbDeals.closeDB();

@@ -78,11 +78,11 @@ TEST_P(Scoring, RevealedAnswer) {
     const int fresh = ids[7];
     const int good = add({.igansw = 10, .rgansw = 100.0, .iplace = 90});
 
-    // rand() is drawn once, for the rank 4..6 behind the head of the queue.
-    std::srand(42);
-    const int k = std::rand() % 3 + 4;
-    std::srand(42);
+    // One draw, for the rank 4..6 behind the head of the queue: seed 42 draws
+    // 1608637542, rank 1608637542 % 3 + 4 = 4.
+    session.rng.seed(42);
     iNowDT = kNow;
+    const int k = 4;
     EXPECT_EQ(puzzle(fresh, true), 10 * (k + 1));
     EXPECT_EQ(num(fresh, "igansw"), 0) << "never below 0";
     EXPECT_EQ(real(fresh, "rgansw"), 0.0);
@@ -104,7 +104,7 @@ TEST_P(Scoring, RevealedAnswerInAShortQueueTakesTheLastPlace) {
     add({.iplace = 17});
     add({.iplace = -5});
     for (int seed = 1; seed <= 5; ++seed) {
-        std::srand(seed);
+        session.rng.seed(seed);
         EXPECT_EQ(puzzle(a, true), 17);
         EXPECT_EQ(num(a, "iplace"), 17);
     }
@@ -174,7 +174,7 @@ TEST_P(Scoring, TypingAnswer) {
     const int id = add({.irng2 = 200, .iaansw = 5, .igansw = 7, .rgansw = 100.0, .iplace = 50});
     iTopItem = id;
     prime();
-    std::srand(7);
+    session.rng.seed(7);  // draws 327741615: 327741615 % 5000 / 1000 = 1
     const int place = goNextAfterInput(false, SentenceFacts{449.6f, 3, "1 2 0 0 "});
     EXPECT_EQ(num(id, "irng_2"), 450);
     EXPECT_EQ(num(id, "iaansw"), 6);
@@ -182,19 +182,17 @@ TEST_P(Scoring, TypingAnswer) {
     EXPECT_EQ(row(id)["rgansw"], "100.0");
     EXPECT_EQ(row(id)["strind"], "1 2 0 0 ");
     EXPECT_EQ(num(id, "iplace"), place);
-    // x = (0..4 + 449.6/9) * 5.7/100: the rank and the interval of a rating
-    // of 50..55 percent.
-    EXPECT_GE(place, 51);
-    EXPECT_LE(place, 111);
+    // x = (1 + 449.6/9) * 5.7/100: the rank and the interval of a rating of
+    // 50.96 percent, rank 0 of eleven (iplace 50).
+    EXPECT_EQ(place, 51);
     const long long due = GetTimeFromChar(row(id)["dtansn"].c_str()) - GetTimeFromChar(at(kNow).c_str());
-    EXPECT_GE(due, expectedInterval(49.9f));
-    EXPECT_LE(due, expectedInterval(55.6f));
+    EXPECT_GE(due, expectedInterval(50.9f));
+    EXPECT_LE(due, expectedInterval(51.0f));
 
-    // Revealed: due in 1728 s, one behind the rank 4..6.
-    std::srand(3);
-    const int k = std::rand() % 3 + 4;
-    std::srand(3);
-    EXPECT_EQ(goNextAfterInput(true, SentenceFacts{10.0f, 3, "1 0 0 0 "}), 1 + (k == 4 ? 103 : k == 5 ? 104 : 105));
+    // Revealed: due in 1728 s, one behind the rank 4..6; seed 3 draws
+    // 2365658986, rank 2365658986 % 3 + 4 = 5 (iplace 104).
+    session.rng.seed(3);
+    EXPECT_EQ(goNextAfterInput(true, SentenceFacts{10.0f, 3, "1 0 0 0 "}), 105);
     EXPECT_EQ(num(id, "irng_2"), 10);
     EXPECT_EQ(row(id)["dtansn"], at(kNow + 1728));
 }
