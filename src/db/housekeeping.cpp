@@ -1,9 +1,12 @@
 // Start-up housekeeping of the study database: trimming the score history,
 // switching off modules whose recording is gone, adding the columns that
 // databases of older versions lack. Also reading the score history.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 #include "db/dbdeals.h"
 #include "text/datetime.h"
@@ -82,24 +85,52 @@ void DbDeals::dbMaintenance(int maxTimesPuzzle) {
     }
 }
 
+namespace {
+
+// A stored decimal, written with a comma by some versions under some locales.
+// The plain ones (all there is, in practice) are read by from_chars, which
+// rounds as strtod does at a fraction of the cost; the rest by strtod.
+double storedDecimal(const char* v) {
+    const char* end = v + std::strlen(v);
+    double d = 0;
+    const auto [stop, ec] = std::from_chars(v, end, d);
+    if (ec == std::errc() && stop == end) return d;
+    if (!std::strchr(v, ',')) return cToDouble(v);
+    std::string s(v);
+    for (char& c : s)
+        if (c == ',') c = '.';
+    return cToDouble(s.c_str());
+}
+
+}  // namespace
+
 void DbDeals::getAnswers(std::vector<ELAnswPnt>* points) {
     if (!points) return;
     points->clear();
-    auto decimal = [](const char* v) {
-        std::string s(v);
-        for (char& c : s)
-            if (c == ',') c = '.';
-        return cToDouble(s.c_str());
-    };
+    // The columns are found by name once (every row has the same): a table
+    // of an older shape may lack one or order them otherwise.
+    enum { kRating, kPerDay, kDate, kSentences, kKinds };
+    static const char* const kNames[kKinds] = {"glrang", "glansn", "dtdate", "isentn"};
+    std::vector<int> kindOf;
+    StoredTimeReader times;
     exec("SELECT * FROM answcn;", [&](int n, const char* const* names, const char* const* values) {
+        if (kindOf.empty()) {
+            kindOf.assign(n, kKinds);
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < kKinds; ++k)
+                    if (std::strcmp(names[i], kNames[k]) == 0) kindOf[i] = k;
+        }
         ELAnswPnt p;
         for (int i = 0; i < n; ++i) {
             const char* v = values[i];
             if (!v) continue;
-            if (std::strcmp(names[i], "glrang") == 0) p.dRating = decimal(v);
-            else if (std::strcmp(names[i], "glansn") == 0) p.dAnsPerDay = decimal(v);
-            else if (std::strcmp(names[i], "dtdate") == 0) p.dDay = static_cast<double>(GetTimeFromChar(v)) / 24 / 60 / 60;
-            else if (std::strcmp(names[i], "isentn") == 0) p.iSentN = std::atoi(v);
+            switch (kindOf[i]) {
+            case kRating: p.dRating = storedDecimal(v); break;
+            case kPerDay: p.dAnsPerDay = storedDecimal(v); break;
+            case kDate: p.dDay = static_cast<double>(times.read(v)) / 24 / 60 / 60; break;
+            case kSentences: p.iSentN = std::atoi(v); break;
+            default: break;
+            }
         }
         points->push_back(p);
     });

@@ -3,13 +3,19 @@
 #include <sys/stat.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "common/testutil.h"
 #include "db/dbdeals.h"
 #include "db/sentencerow.h"
 #include "text/datetime.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -281,6 +287,44 @@ TEST_F(Db, HistoryPointsAreReadInTableOrder) {
     EXPECT_DOUBLE_EQ(points[0].dDay, GetTimeFromChar("2014-03-07 12:00:00") / 86400.0);
     EXPECT_EQ(points[1].dRating, 0.0);
     EXPECT_EQ(points[1].dDay, 0.0);
+}
+
+// Each day's offset is looked up once while the history is read, and plain
+// decimals are read on a short path; every row still comes back as reading it
+// alone gives it: around summer time's start and end, at midnight, after days
+// without answers, out of order, in other shapes.
+TEST_F(Db, HistoryIsReadAsEachRowAlone) {
+    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const DbValue dates[] = {
+        "2024-03-30 23:59:59", "2024-03-31 00:00:00", "2024-03-31 01:59:59", "2024-03-31 02:30:00",
+        "2024-03-31 03:00:00", "2024-04-03 00:00:01", "2024-10-27 02:30:00", "2024-10-27 03:00:00",
+        "2024-10-27 23:59:59", "2024-12-31 23:59:59", "2024-03-31 12:00:00", "2024-10-27",
+        "2024-10-27 2:5:7",    "",                    20241027LL,
+    };
+    const char* const decimals[] = {"12.34567", "12,5", "-0.5", " 3.5", "+2", "0x1A", "1e400", "1e-400",
+                                    "4.5abc",   "abc",  "",     "7",    "0.1", "1,5,5"};
+    const size_t rows = std::max(std::size(dates), std::size(decimals));
+    auto date = [&](size_t i) { return dates[i % std::size(dates)]; };
+    auto decimal = [&](size_t i) { return std::string(decimals[i % std::size(decimals)]); };
+    for (size_t i = 0; i < rows; ++i)
+        db.exec("INSERT INTO answcn (glrang, isentn, dtdate, glansn) VALUES (?, 3, ?, ?);", nullptr,
+                {decimal(i), date(i), decimal(i + 1)});
+    std::vector<ELAnswPnt> points;
+    db.getAnswers(&points);
+    ASSERT_EQ(points.size(), rows);
+    auto alone = [](std::string s) {
+        for (char& c : s)
+            if (c == ',') c = '.';
+        return cToDouble(s.c_str());
+    };
+    for (size_t i = 0; i < rows; ++i) {
+        const std::string text = std::holds_alternative<std::string>(date(i))
+                                     ? std::get<std::string>(date(i))
+                                     : std::to_string(std::get<long long>(date(i)));
+        EXPECT_EQ(points[i].dDay, static_cast<double>(GetTimeFromChar(text.c_str())) / 24 / 60 / 60) << text;
+        EXPECT_EQ(points[i].dRating, alone(decimal(i))) << decimal(i);
+        EXPECT_EQ(points[i].dAnsPerDay, alone(decimal(i + 1))) << decimal(i + 1);
+    }
 }
 
 // The transaction guard: a scope commits only when told to; anything else
