@@ -1,5 +1,5 @@
 // The first sentence of a session: what the learner waits for after starting
-// the program, with the recording's frame index kept beside it, against the
+// the program, with the recording's frame index kept in the cache folder, against the
 // time libmpg123 takes to decode just that sentence's frames. Each start is a
 // fresh process, so that nothing of an earlier one is in memory but the
 // system's file cache (which a learner's second start has as well).
@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("lx-bench-firstsound-" + std::to_string(getpid()));
     fs::create_directories(work / "Data");
     fs::current_path(work);
+    // The kept indexes go with the run (the starts inherit it).
+    ::setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
     fs::create_symlink(mp3, work / "Data" / "hour.mp3");
     fs::create_symlink(mp3, work / "Data" / "other.mp3");
     DbDeals db;
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
 
     const int runs = 7;
     std::vector<double> kept, unkept;
-    const double ever = startOnce(work, first, true);  // makes Data/hour.mp3.frames
+    const double ever = startOnce(work, first, true);  // makes the kept index
     for (int i = 0; i < runs; ++i) {
         kept.push_back(startOnce(work, first, true));
         unkept.push_back(startOnce(work, first, false));
@@ -244,7 +246,7 @@ int main(int argc, char** argv) {
 
     std::printf("\nFirst sentence of a session (CPU time of the process): frames %d..%d (%.1f s) near the end of a %.1f MB, %d-frame recording\n",
                 s, e - 1, (e - s) * 1152 / 44100.0, fs::file_size(mp3) / 1e6, frames);
-    std::printf("  a fresh program, index kept beside the recording (median of %d): %8.2f ms\n", runs, median(kept));
+    std::printf("  a fresh program, the recording's index kept (median of %d):       %8.2f ms\n", runs, median(kept));
     std::printf("  a fresh program, no index kept: the whole recording indexed (median of %d): %8.2f ms\n", runs,
                 median(unkept));
     std::printf("  the very first start (indexes the recording and keeps the index):     %8.2f ms\n", ever);

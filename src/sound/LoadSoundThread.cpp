@@ -2,7 +2,7 @@
 
 LoadSoundThread::LoadSoundThread(Report report)
     : m_report(std::move(report)), m_thLoadSound({[this](LoadOrder& o) { Entry(o); }, {}, {}}) {
-    // The learner's recordings: their indexes are kept beside them, so that
+    // The learner's recordings: their indexes are kept in the cache folder, so that
     // the first sentence of the next session is as quick as the others. (Set
     // before any order is posted, so before the worker reads it.)
     m_reader.bKeepFrameIndex = true;

@@ -33,8 +33,8 @@ public:
 
     // Indexes sFileName and prepares the decoder. The index of a file opened
     // lately is reused while the file is unchanged; with bKeepFrameIndex, an
-    // index kept beside the file is read instead of walking the file, and a
-    // new one is kept there. False when the file cannot be read or holds no
+    // index kept in the cache folder is read instead of walking the file, and
+    // a new one is kept there. False when the file cannot be read or holds no
     // chain of three frames.
     bool Open();
     // which == 0 sets iStartFrame, else iEndFrame, from a position in 1/11025 s.
@@ -61,7 +61,7 @@ public:
     int iFrameCount = 0;
     float fFrameDur = 0.1f;
     int iMaxPcmBytes = 0;
-    // Read and write the index kept beside the recording (frameindexfile.h).
+    // Read and write the index kept in the learner's cache folder (frameindexfile.h).
     bool bKeepFrameIndex = false;
 
 private:

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <vector>
 
 #include "db/bytes.h"
+#include "text/folders.h"
 
 namespace {
 
@@ -57,7 +61,24 @@ bool writeAll(int fd, const unsigned char* from, size_t size) {
 
 }  // namespace
 
-std::string frameIndexPath(const std::string& recording) { return recording + ".frames"; }
+std::string frameIndexPath(const std::string& recording) {
+    // The learner's cache folder ($XDG_CACHE_HOME, else ~/.cache): Data/ and
+    // the working folder hold the learner's own files, which other parts list.
+    std::string cache;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') cache = xdg;  // a relative one is to be ignored
+    else if (const std::string home = homeFolder(); !home.empty()) cache = home + "/.cache";
+    if (cache.empty() || recording.empty()) return {};
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(recording, ec).lexically_normal().string();
+    if (ec) return {};
+    // One file per recording: its name, and the hash of its full path.
+    uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : absolute) h = (h ^ c) * 1099511628211ULL;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return cache + "/Lexorin/frames/" + std::filesystem::path(absolute).filename().string() + "-" + hex + ".frames";
+}
 
 bool readFrameIndexFile(const std::string& path, const RecordingStamp& stamp, FrameIndex& out) {
     if (stamp.size <= 0 || stamp.size >= INT32_MAX) return false;  // offsets are ints
@@ -129,6 +150,9 @@ bool writeFrameIndexFile(const std::string& path, const RecordingStamp& stamp, c
     }
     le::write64(h + kChecksumAt, checksum(h, data.size()));
 
+    if (path.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;

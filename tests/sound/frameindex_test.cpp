@@ -1,14 +1,16 @@
-// The frame index kept beside a recording: what the next start of the
-// program reads instead of walking every frame header, trusted only while the
-// recording is unchanged and the index whole.
+// The frame index kept in the learner's cache folder: what the next start of
+// the program reads instead of walking every frame header, trusted only while
+// the recording is unchanged and the index whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -60,6 +62,10 @@ void expectSame(const Opened& got, const Opened& walked) {
 class KeptIndex : public testing::Test {
 protected:
     void SetUp() override {
+        if (const char* was = std::getenv("XDG_CACHE_HOME")) suiteCache = was;
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        kept = frameIndexPath(recording);
+        ASSERT_EQ(kept.rfind(cache.path().string() + "/Lexorin/frames/m.mp3-", 0), 0u) << kept;
         mp3fx::Options o;
         o.seconds = 6.0;
         std::string err;
@@ -80,8 +86,13 @@ protected:
         ASSERT_TRUE(writeFrameIndexFile(kept, stampOf(recording), marked));
     }
 
-    ScratchDir dir{"lx-frameindex"};
-    std::string recording = dir.file("m.mp3"), kept = frameIndexPath(recording);
+    void TearDown() override {
+        if (suiteCache.empty()) unsetenv("XDG_CACHE_HOME");
+        else setenv("XDG_CACHE_HOME", suiteCache.c_str(), 1);
+    }
+
+    ScratchDir dir{"lx-frameindex"}, cache{"lx-frameindex-cache"};
+    std::string recording = dir.file("m.mp3"), kept, suiteCache;
     Opened walked;
 };
 
@@ -163,12 +174,14 @@ TEST_F(KeptIndex, AStaleOrDamagedIndexIsMadeAnew) {
 
 // Where no index can be kept, the sound is still made, from a walk.
 TEST_F(KeptIndex, AnIndexThatCannotBeKeptCostsTimeOnly) {
-    fs::create_directory(kept);  // the name is taken by a folder
+    fs::create_directories(kept);  // the name is taken by a folder
     expectSame(openFresh(recording, true), walked);
     expectSame(openFresh(recording, true), walked);
     EXPECT_TRUE(fs::is_directory(kept));
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        EXPECT_TRUE(e.path() == recording || e.path() == kept) << "left behind: " << e.path();
+    for (const auto& e : fs::directory_iterator(fs::path(kept).parent_path()))
+        EXPECT_EQ(e.path(), kept) << "left behind";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "nothing is written beside the recording";
 }
 
 }  // namespace
