@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "common/testutil.h"
+#include "common/window_support.h"
 #include "dict/DictW.h"
 #include "dict/plugins/recorder.h"
 
@@ -55,14 +56,6 @@ const RecordedShow* recorded(const std::string& folder) {
     auto fn = reinterpret_cast<RecordedShowFn>(dlsym(h, "recordedShow"));
     dlclose(h);
     return fn ? fn() : nullptr;
-}
-
-void pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
 }
 
 }  // namespace
@@ -213,8 +206,7 @@ TEST(DictionaryClipboard, PutsTheWordOnTheClipboardAndPressesCtrlCTwice) {
     frame->Show();
     frame->Raise();
     panel->SetFocus();
-    for (int i = 0; i < 100 && wxWindow::FindFocus() != panel; ++i) pump(20);
-    ASSERT_EQ(wxWindow::FindFocus(), panel);
+    ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == panel; }));
 
     const std::pair<int, std::string> cases[] = {{1, "apple"}, {2, "яблоко"}};  // 2: not offered, same way
     for (const auto& [mode, word] : cases) {
@@ -222,8 +214,8 @@ TEST(DictionaryClipboard, PutsTheWordOnTheClipboardAndPressesCtrlCTwice) {
         Dictionary dict("/nonexistent");
         KeyLog log(dict);
         dict.ShowDictionary(word, mode, nullptr, 0, 0);
-        for (int i = 0; i < 150 && log.keys.size() < 6; ++i) pump(20);
-        pump(100);
+        waitFor([&] { return log.keys.size() >= 6; });
+        pump(100);  // a seventh key would come now
 
         const wxEventType down = wxEVT_KEY_DOWN, up = wxEVT_KEY_UP;
         const std::vector<std::tuple<wxEventType, int, int, bool>> expected = {

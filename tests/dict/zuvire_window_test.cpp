@@ -15,26 +15,11 @@
 #include <functional>
 
 #include "common/testutil.h"
+#include "common/window_support.h"
 #include "dict/DictW.h"
 #include "fixtures/dictdfiles.h"
 
 namespace {
-
-void pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(5);
-    }
-}
-bool pumpUntil(const std::function<bool()>& done, int ms = 3000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (done()) return true;
-        pump(20);
-    }
-    return done();
-}
 
 // The plug-in's windows on screen.
 std::vector<wxTopLevelWindow*> popups() {
@@ -57,12 +42,10 @@ wxString shownText(wxWindow* popup) {
     return html ? html->ToText() : wxString();
 }
 
+// A picture for people to look at, when LX_SHOTS names a folder for it.
 void screenshot(const wxRect& r, const std::string& name) {
     const char* folder = std::getenv("LX_SHOTS");
-    if (!folder || !*folder) return;
-    const wxString cmd = wxString::Format("import -window root -crop %dx%d+%d+%d '%s/%s.png'", r.width, r.height, r.x,
-                                          r.y, folder, name);
-    EXPECT_EQ(std::system(cmd.utf8_str()), 0) << cmd;
+    if (folder && *folder) captureScreen(r, std::string(folder) + "/" + name + ".png");
 }
 
 class ZuvireWindowTest : public ::testing::Test {
@@ -70,7 +53,7 @@ protected:
     void SetUp() override {
         host = new wxFrame(nullptr, wxID_ANY, "Lexorin", wxPoint(40, 40), wxSize(700, 500));
         host->Show();
-        pumpUntil([&] { return host->IsShownOnScreen(); });
+        waitFor([&] { return host->IsShownOnScreen(); });
         pump(100);
     }
     void TearDown() override {
@@ -85,7 +68,7 @@ protected:
     }
     wxTopLevelWindow* lookUp(const std::string& word, int x = 300, int y = 200) {
         hook.ShowDictionary(word, 0, host->GetHandle(), x, y);
-        pumpUntil([] { return !popups().empty(); });
+        waitFor([] { return !popups().empty(); });
         pump(200);
         auto v = popups();
         return v.size() == 1 ? v[0] : nullptr;
@@ -139,7 +122,7 @@ TEST_F(ZuvireWindowTest, SaysSoWhenTheWordOrTheDictionaryIsMissing) {
     EXPECT_TRUE(shownText(popup).Contains("a<b>&c")) << shownText(popup);
     // Nothing picked: the last window goes and no other comes.
     hook.ShowDictionary(" ", 0, host->GetHandle(), 300, 200);
-    EXPECT_TRUE(pumpUntil([] { return popups().empty(); }));
+    EXPECT_TRUE(waitFor([] { return popups().empty(); }));
 }
 
 TEST_F(ZuvireWindowTest, StaysOnTheScreenNearItsEdges) {
@@ -162,16 +145,16 @@ TEST_F(ZuvireWindowTest, GoesAwayOnEscAClickElsewhereAndTheNextLookUp) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->GetTitle(), "ZUVire: go");
 
-    ASSERT_TRUE(pumpUntil([&] { return second->IsActive(); }));
+    ASSERT_TRUE(waitFor([&] { return second->IsActive(); }));
     sim.Char(WXK_ESCAPE);
-    EXPECT_TRUE(pumpUntil([] { return popups().empty(); }));
+    EXPECT_TRUE(waitFor([] { return popups().empty(); }));
 
     // Another window takes the focus (as another program would).
     ASSERT_TRUE(lookUp("box", 100, 100));
     auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(800, 600), wxSize(200, 150));
     other->Show();
     other->Raise();
-    EXPECT_TRUE(pumpUntil([] { return popups().empty(); }));
+    EXPECT_TRUE(waitFor([] { return popups().empty(); }));
     other->Destroy();
     pump(100);
 
@@ -180,7 +163,7 @@ TEST_F(ZuvireWindowTest, GoesAwayOnEscAClickElsewhereAndTheNextLookUp) {
     sim.MouseMove(host->GetScreenPosition() + wxPoint(600, 400));
     pump(100);
     sim.MouseClick();
-    EXPECT_TRUE(pumpUntil([] { return popups().empty(); }));
+    EXPECT_TRUE(waitFor([] { return popups().empty(); }));
     // A click inside it leaves it open.
     wxTopLevelWindow* popup = lookUp("box", 100, 100);
     ASSERT_TRUE(popup);
@@ -216,13 +199,13 @@ TEST_F(ZuvireWindowTest, ThePlugInOutlivesTheHook) {
     {
         Dictionary shortLived(LX_BINARY_DIR);
         shortLived.ShowDictionary("apple", 0, host->GetHandle(), 300, 200);
-        ASSERT_TRUE(pumpUntil([] { return !popups().empty(); }));
+        ASSERT_TRUE(waitFor([] { return !popups().empty(); }));
     }
     pump(100);
     wxUIActionSimulator().Char(WXK_ESCAPE);
-    EXPECT_TRUE(pumpUntil([] { return popups().empty(); }));
+    EXPECT_TRUE(waitFor([] { return popups().empty(); }));
     // And a popup still open when the windows are torn down.
     Dictionary again(LX_BINARY_DIR);
     again.ShowDictionary("go", 0, nullptr, 300, 200);
-    ASSERT_TRUE(pumpUntil([] { return !popups().empty(); }));
+    ASSERT_TRUE(waitFor([] { return !popups().empty(); }));
 }

@@ -254,7 +254,14 @@ TEST(DictdReader, AnIndexOutOfOrderGivesMissesOnly) {
     std::reverse(lines.begin(), lines.end());
     std::string reversed;
     for (const auto& l : lines) reversed += l;
-    for (const char* w : {"apple", "august", "go", "want", "zebra"}) lookUpInBytes(reversed, b.data, w);
+    // Every word the dictionary has, and one it has not: found in order, none
+    // found out of order (no other word's article either).
+    std::vector<std::string> words{"zebra"};
+    for (const fx::DictArticle& a : fx::muellerStyleArticles()) {
+        EXPECT_FALSE(lookUpInBytes(b.index, b.data, a.headword).empty()) << a.headword;
+        words.push_back(a.headword);
+    }
+    for (const std::string& w : words) EXPECT_TRUE(lookUpInBytes(reversed, b.data, w).empty()) << w;
 }
 
 // Random damage to good files, many times over, under the sanitizers.
