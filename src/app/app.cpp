@@ -90,14 +90,14 @@ void MainApp::endOnSignal() {
 
 void MainApp::mainWindowBuilt(MainDialog* dlg) {
     mainDialog = dlg;
-    dlg->onClosing = [this](MainDialog& closing) {
+    dlg->setClosingHook([this](MainDialog& closing) {
         if (windowsPlaced) takePlacement(closing, placement);
         auto cfg = openSettings();
         writeSettings(*cfg, settings, placement);
         wxString error;
         if (!flushSettings(*cfg, &error)) fprintf(stderr, "Lexorin: settings not saved: %s\n", error.utf8_str().data());
         mainDialog = nullptr;
-    };
+    });
 }
 
 int MainApp::OnExit() {

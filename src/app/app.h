@@ -13,6 +13,11 @@
 #include "site/sitedesk.h"
 #include "text/settings.h"
 
+// What the key filter remembers between key events.
+struct LearnPageKeys {
+    bool ctrlDown = false;  // Ctrl already seen down: its auto-repeat does nothing
+};
+
 class MainDialog;
 class FrameProgress;
 class Implm_welcome;
@@ -35,6 +40,7 @@ public:
     bool windowsPlaced = false;
     DbDeals db;
     Dictionary dictionary;                   // the plug-in beside the program; the key filter counts its keys
+    LearnPageKeys learnKeys;                 // the key filter's memory
     std::string sDbFile = kDefaultDbFile;    // -bname names another (relative: in the working folder)
     WorkingFolder folder;                    // where the learner's files are (the working directory)
     MainDialog* mainDialog = nullptr;        // null before it is built and after it is gone
@@ -57,10 +63,11 @@ private:
     bool m_startingUp = false;  // the start-up is running on the splash
 };
 
-// The learning page's keys, for every key event of the application: Shift
-// drags on the board, Ctrl sends the tile to the end of the answer or moves
-// on, the digits work the recording mode. Never consumes the event (-1).
-// The dictionary's own simulated keys pass untouched.
-int filterLearnPageKeys(Dictionary& dictionary, MainDialog* dlg, wxEvent& event);
+// The learning page's keys, for every key event of the application, asked of
+// the main window as its gestures: Shift drags on the board, Ctrl sends the
+// tile to the end of the answer or moves on, the digits work the recording
+// mode. Never consumes the event (-1). The dictionary's own simulated keys
+// pass untouched.
+int filterLearnPageKeys(Dictionary& dictionary, LearnPageKeys& keys, MainDialog* dlg, wxEvent& event);
 
 wxDECLARE_APP(MainApp);

@@ -70,20 +70,20 @@ void takeSiteVersion(Settings& settings, MainDialog* dlg, const wxString& siteVe
 }
 
 void placeSideWindows(MainDialog& dlg, const WindowPlacement& wp) {
-    if (dlg.cmntDialog) dlg.cmntDialog->SetSize(wp.CmnLeft, wp.CmnTop, wp.CmnWidth, wp.CmnHeight, 0);
-    if (dlg.ImgsFrame) dlg.ImgsFrame->SetSize(wp.ImgLeft, wp.ImgTop, wp.ImgWidth, wp.ImgHeight, 0);
+    if (wxFrame* w = dlg.commentsWindow()) w->SetSize(wp.CmnLeft, wp.CmnTop, wp.CmnWidth, wp.CmnHeight, 0);
+    if (wxFrame* w = dlg.picturesWindow()) w->SetSize(wp.ImgLeft, wp.ImgTop, wp.ImgWidth, wp.ImgHeight, 0);
 }
 
 void takePlacement(const MainDialog& dlg, WindowPlacement& wp) {
     wp.Left = dlg.GetPosition().x;
     wp.Top = dlg.GetPosition().y;
-    if (const wxFrame* w = dlg.cmntDialog) {
+    if (const wxFrame* w = dlg.commentsWindow()) {
         wp.CmnLeft = w->GetPosition().x;
         wp.CmnTop = w->GetPosition().y;
         wp.CmnWidth = w->GetSize().x;
         wp.CmnHeight = w->GetSize().y;
     }
-    if (const wxFrame* w = dlg.ImgsFrame) {
+    if (const wxFrame* w = dlg.picturesWindow()) {
         wp.ImgLeft = w->GetPosition().x;
         wp.ImgTop = w->GetPosition().y;
         wp.ImgWidth = w->GetSize().x;
@@ -225,7 +225,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     // The queue copy is taken once the window is on screen; the window may be
     // gone by then (a signal during the start-up).
     wxTheApp->CallAfter([weak] {
-        if (weak) preloadQueue(weak->db, weak->session);
+        if (weak) weak->preloadQueue();
     });
     if (bDebug) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gProcessStart);

@@ -182,7 +182,8 @@ void MainDialog::makeTypingFields() {
     for (int k = 0; k < 3; ++k) {
         const int index = 2 - k;
         auto* field = new wxTextCtrl(pnlWords, wxID_ANY, wxEmptyString, wxPoint(10 + 100 * k, 20),
-                                     wxSize(20, iVStep - 7), wxTE_CENTER | wxTE_NO_VSCROLL);
+                                     wxSize(20, iVStep - 7), wxTE_CENTER | wxTE_NO_VSCROLL, wxDefaultValidator,
+                                     wxString::Format("InpWrdEDs[%d]", index));
         field->SetFont(font);
         field->Hide();
         field->Connect(wxEVT_TEXT, wxCommandEventHandler(MainDialog::txtKillFcsEvents), nullptr, this);
@@ -199,6 +200,8 @@ void MainDialog::ShowRating() {
 
 void MainDialog::ChooseTopAndNext() { chooseTopAndNext(db, settings, session); }
 
+void MainDialog::preloadQueue() { ::preloadQueue(db, session); }
+
 SoundParams MainDialog::soundParams() const { return {settings.fAddSoundTime, settings.iAdjustSLevel}; }
 
 void MainDialog::StopRepeatLoop() {
@@ -210,6 +213,8 @@ void MainDialog::StopRepeatLoop() {
 void MainDialog::OnCloseDialog(wxCloseEvent& event) { Destroy(); }
 
 void MainDialog::onPageChanging(wxBookCtrlEvent& event) { event.Skip(); }
+
+bool MainDialog::learnPageShown() const { return nbPages->GetSelection() == kPageLearn; }
 
 void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
     event.Skip();

@@ -1,8 +1,9 @@
 #pragma once
 // The main window: the learning page and the six other pages. It is handed
-// the settings and the study database (the application owns both) and owns
-// the learning session, the sentence on the board, the sound desk and the
-// view state of its pages.
+// the settings and the study database (the application owns both, and closes
+// the database) and owns the learning session, the sentence on the board, the
+// sound desk and the view state of its pages. Its state is its own: callers
+// ask for what they want through the operations below.
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,143 +28,99 @@ struct SentenceRow;
 
 class MainDialog : public MainDialogBase {
 public:
-    // db is open and stays open when the window goes (the application owns it).
-    // dictionary: where picked words go (the application's, which its key
-    // filter asks too). audio: the sound back end (null: SDL2).
+    // db is open and stays open when the window goes. dictionary: where picked
+    // words go (the application's, which its key filter asks too). audio: the
+    // sound back end (null: SDL2).
     MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictionary& dictionary,
                std::unique_ptr<AudioOut> audio = nullptr);
     ~MainDialog() override;
 
-    Settings& settings;
-    DbDeals& db;
-    Dictionary& dictionary;
-    LearningSession session;
-    ELSentence sentence;  // the sentence on the board
-    SoundDesk sound;
-
+    // ---- what the application asks of the window
+    // Makes the comments and pictures windows (the start-up does, before the
+    // first sentence is shown): children of this window, hidden until their
+    // buttons show them. Null before.
+    void createSideWindows();
+    CommentsFrame* commentsWindow() const { return cmntDialog; }
+    Images_Frame* picturesWindow() const { return ImgsFrame; }
+    // Reads the session's copy of the queue now (the start-up does once the
+    // window is on screen) rather than at the first answer.
+    void preloadQueue();
     // Called first when the window is destroyed, while every window and the
     // database are still there: the application writes its settings file here.
-    std::function<void(MainDialog&)> onClosing;
-
-    // The comments and pictures windows: children of this window, hidden
-    // until their buttons show them; null until createSideWindows().
-    CommentsFrame* cmntDialog = nullptr;
-    Images_Frame* ImgsFrame = nullptr;
-    // Makes both (the start-up does, before the first sentence is shown).
-    void createSideWindows();
-    // Opens the site's page or the help page: the help button, the About
-    // page's links and the comments window's link (tests record it).
-    BrowserLauncher browser = defaultBrowser();
+    void setClosingHook(std::function<void(MainDialog&)> hook) { onClosing = std::move(hook); }
     // The site's answer to the start-up's version query came (it may come
     // before or after this window is built): the help button shows the
     // notice when the site's version is newer.
     void showSiteVersion();
 
-    // The Setting page's controls from the settings, and back. Leaving the
-    // page with a new puzzle or recording maximum recomputes the stored
-    // ratings of every sentence.
-    void SetParameters();
-    void GetParameters();
+    // ---- the questions the window asks and the ways out it takes; tests put
+    // their own in. The browser opens the site's page or the help page (the
+    // help button, the About page's links, the comments window's link); the
+    // clock gives the whole seconds of the UTC clock that the record and play
+    // timers compare; askYesNo asks before a module is deleted, askShowAnswer
+    // before the answer is shown (each true on Yes).
+    void setBrowser(BrowserLauncher launcher) { browser = std::move(launcher); }
+    void setSoundTimerClock(std::function<long long()> clock) { soundTimerClock = std::move(clock); }
+    void setAskYesNo(std::function<bool(const wxString& text, const wxString& caption)> ask) {
+        askYesNo = std::move(ask);
+    }
+    void setAskShowAnswer(std::function<bool()> ask) { askShowAnswer = std::move(ask); }
 
-    // Imports a module file (.txt or .zip) as the "Add module" button does and
-    // updates the lists; the import's result.
-    int addModuleFrom(const std::string& path);
-    // The Setting page's "Make module…" button (main_makemodule.cpp): opens
-    // the dialog that makes a module from a recording and imports it.
-    wxButton* btnMakeMdl = nullptr;
-    void onMakeModuleClick(wxCommandEvent& event);
+    // ---- the learning page's keys. The application's key filter sees every
+    // key of the window (they still go on to their own handlers) and asks for
+    // these gestures while the learning page is shown.
+    bool learnPageShown() const;
+    // Shift is held, or no longer: while it is held, moving the pointer drags
+    // the tile under it as the left button would.
+    void setShiftHeld(bool held);
+    // A key went up: a tile dragged with Shift is dropped where it is.
+    void keyReleased();
+    // A fresh press of Ctrl: the next sentence when the line is right, else
+    // the next typing box (2 -> 1 -> 0), else the tile under the pointer goes
+    // to the end of the answer.
+    void ctrlGesture();
+    // A key in recording mode: '1' the next sentence when the recording is
+    // done, '2' plays the recording, '3' records, '4' plays the sentence.
+    void recordingKey(int code);
 
-    // ---- the three lists (main_lists.cpp, main_modules.cpp). The rows are
-    // drawn from the database; these keep the row ids in each list's order.
-    ListOrder sentenceOrder{kSentenceListOrder};
-    ListOrder wordOrder{kWordOrderAbc};
-    ListOrder moduleOrder{kModuleListOrder};
-    int iWrdStatToggle = 1;  // order of the word statistics: 1 alphabetical, 2 by occurrences, 3 by typings
-    // Counts the words of all sentences again and sizes their list.
-    void GetStatistic();
-    // The question before a module is deleted: true on Yes.
-    std::function<bool(const wxString& text, const wxString& caption)> askYesNo;
-
-    // Puts session.iTopItem on the board.
+    // ---- the learning page (main_learn.cpp, main_board.cpp)
+    // Puts the session's top sentence on the board.
     void ShowTopItem();
-    // The learning page (main_learn.cpp, main_board.cpp): redraws the board
-    // from the sentence model; runs the check and enables "Next sentence"
-    // exactly when the line is right; records the answer and shows the next
-    // sentence; one step of the board's gestures (the key filter calls it with
-    // the last pointer position to drop a Shift-drag); sends the active tile to
-    // the end of the answer (right button, Ctrl).
+    // Redraws the board from the sentence model.
     void ShowSentence();
+    // Runs the check and enables "Next sentence" exactly when the line is right.
     void DoCheckSentence();
+    // Records the answer and shows the next sentence.
     void NextBtnClick();
+    // One step of the board's gestures, the pointer at (x, y) with the buttons
+    // as given.
     void TreatMouseEvents(int x, int y, bool leftDown, bool rightDown);
+    // Sends the active tile to the end of the answer (right button, Ctrl).
     void RightButtonPress(bool showAndCheck);
     // Hands a word to the dictionary as the Setting page chose: the plug-in,
     // given this window and the pointer's position, or the clipboard way.
     // Callers: the board's and the typing boxes' double-clicks, a selection
     // in the texts around the board, the word statistics grid.
     void ShowDictionary(std::string word);
-    // Redraws the Graphs page from session.vcAnswPn.
+    // Redraws the Graphs page from the session's history.
     void ShowGrphs();
 
-    // The Learn page's sound buttons, "Show answer" and the rating label's
-    // double-click (main_sound.cpp); the key filter's digit keys call them too.
-    void BtnSwchRcrdClick(wxCommandEvent& event) override;
-    void BtnPlayRcrdClick(wxCommandEvent& event) override;
-    void BtnRecordngClick(wxCommandEvent& event) override;
-    void BtnDoPlaySnClick(wxCommandEvent& event) override;
-    void BtnShowAnswClick(wxCommandEvent& event) override;
-    void infoDClickEvent(wxMouseEvent& event) override;
-    // The level graph of a WAV image on dc over the rectangle (left, top,
-    // width, height); clear draws the rectangle first. capacity: the image's
-    // bytes, readable: those that may be read now (see SoundGraphLines). The
-    // int and the two floats are not used.
-    void ShowSndsGrph(const unsigned char* image, size_t capacity, size_t readable, wxDC* dc, int left, int top,
-                      int width, int height, int, float, float, bool clear);
-    // A sound the loader made, on the GUI thread: the sound desk takes it;
-    // the recording view shows the sentence's graph once it is there.
-    void onSoundReady(const SoundReady& ready);
+    // ---- the other pages
+    // The Setting page's controls from the settings, and back. Leaving the
+    // page with a new puzzle or recording maximum recomputes the stored
+    // ratings of every sentence.
+    void SetParameters();
+    void GetParameters();
+    // Counts the words of all sentences again and sizes their list.
+    void GetStatistic();
+    // Imports a module file (.txt or .zip) as the "Add module" button does and
+    // updates the lists; the import's result.
+    int addModuleFrom(const std::string& path);
 
     // Timer ids: the record timer runs while the learner's voice is recorded,
     // the play timer while the sentence is played in recording mode.
     static constexpr int kRecordTimerId = 5999;
     static constexpr int kPlayTimerId = 6000;
-
-    // Drawing surfaces, made once by the constructor and owned by the window.
-    wxFont fntBoard;                                // the board font (tiles are measured with it)
-    std::unique_ptr<wxBitmap> bmpWordsBack;         // ruled paper of the board, 1000 x 500
-    std::unique_ptr<wxMemoryDC> dcWordsBack;
-    std::unique_ptr<wxBitmap> bmpWords;             // the composed board, 1000 x 500
-    std::unique_ptr<wxMemoryDC> dcWords;
-    std::unique_ptr<wxBitmap> bmpGraphs;            // the Graphs page picture, 1000 x 600
-    std::unique_ptr<wxMemoryDC> dcGraphs;
-    wxTimer* tmRecord = nullptr;
-    wxTimer* tmPlay = nullptr;
-
-    // ---- view state of the learning page
-    bool bModulesSetWasChanged = false;  // modules or settings may have changed since the sounds were made
-    int iVStep = 46;                     // row height of the board: text height of "III" in the board font + 20
-    int iWordsStN = 0;                   // rows in wrdstt
-    wxTextCtrl* InpWrdEDs[3] = {};       // the typing fields on the board
-    int iActInpWN = 0;                   // typing fields in use (0..3)
-    int ActInpWds[3] = {-1, -1, -1};     // tile index typed in each field; -1 = field not in use
-    // The board's gestures.
-    int iGlbActWord = -1;                // tile under the pointer or being dragged; -1 = none
-    int iM_X = 0, iM_Y = 0;              // pointer position of the last mouse event handled
-    bool bM_leftDown = false, bM_rightDown = false;  // button state of the last mouse event handled
-    // The key filter's state.
-    bool bKey_MOD_SHIFT = false;         // Shift is held: moving the mouse drags
-    bool bKey_MOD_CNTRL = false;         // Ctrl already seen down (its auto-repeat does nothing)
-    // The record and play timers: length of the sound and the second it started.
-    float fTLen = 1.0f;
-    int iStrtL = 0;
-    int iStrtR = 0;
-    // The Graphs page's view (pan and zoom) and its mouse state.
-    GraphsView graphs;
-
-    // Seams the tests replace: the whole seconds of the UTC clock the record
-    // and play timers compare, and the question "Show the answer?" (true on Yes).
-    std::function<long long()> soundTimerClock;
-    std::function<bool()> askShowAnswer;
 
 protected:
     void OnCloseDialog(wxCloseEvent& event) override;
@@ -177,6 +134,14 @@ protected:
     void BtnNextSentClick(wxCommandEvent& event) override;
     void onAddMdlAddEvent(wxCommandEvent& event) override;
     void BtnSaveEditClick(wxCommandEvent& event) override;
+    // The Learn page's sound buttons, "Show answer" and the rating label's
+    // double-click (main_sound.cpp).
+    void BtnSwchRcrdClick(wxCommandEvent& event) override;
+    void BtnPlayRcrdClick(wxCommandEvent& event) override;
+    void BtnRecordngClick(wxCommandEvent& event) override;
+    void BtnDoPlaySnClick(wxCommandEvent& event) override;
+    void BtnShowAnswClick(wxCommandEvent& event) override;
+    void infoDClickEvent(wxMouseEvent& event) override;
     // The lists: the sentence list's double-click, the word statistics page,
     // the module list's switches, deletion and export.
     void onListGridDClick(wxGridEvent& event) override;
@@ -207,6 +172,15 @@ protected:
     // Events of the three typing fields.
     void txtKillFcsEvents(wxCommandEvent& event);
     void txt0_MouseDClick(wxMouseEvent& event);
+    // The Setting page's "Make module…" button (main_makemodule.cpp): opens
+    // the dialog that makes a module from a recording and imports it.
+    void onMakeModuleClick(wxCommandEvent& event);
+
+private:
+    // The window tests' subclass (tests/ui/main_window_support.h) names, one
+    // by one, the pieces of state below that they look at where no control
+    // and no row of the database shows them.
+    friend struct TestWindow;
 
     // Pieces of the window's life that the learning and sound sources provide.
     void ChooseTopAndNext();   // session.iTopItem and iNxtItem afresh
@@ -217,25 +191,25 @@ protected:
     void StopRepeatLoop();     // end the automatic repeat of the sentence sound
     void ShowRating();         // the rating label at start
     SoundParams soundParams() const;  // what the loader needs of the settings
-
     // Seams between the learning loop and the sound: the learning side calls
     // them, the sound side implements them (main_sound.cpp).
     // After Next (top: the sentence now on top, next: the one chosen to
     // follow): the prepared sound becomes current, the loader prepares next.
     void SwapSoundsOnNext(int top, int next);
     void ShowRecordingView();  // the board of a sentence in recording mode (level graphs)
-
-private:
+    // A sound the loader made, on the GUI thread: the sound desk takes it;
+    // the recording view shows the sentence's graph once it is there.
+    void onSoundReady(const SoundReady& ready);
+    // The level graph of a WAV image on dc over the rectangle (left, top,
+    // width, height); clear draws the rectangle first. capacity: the image's
+    // bytes, readable: those that may be read now (see SoundGraphLines). The
+    // int and the two floats are not used.
+    void ShowSndsGrph(const unsigned char* image, size_t capacity, size_t readable, wxDC* dc, int left, int top,
+                      int width, int height, int, float, float, bool clear);
     void stopSoundTimers();                          // ends a timed playback or recording
     void contextToTextBefore(const wxString& line);  // the context, an empty line, line
     void drawRecordingGraphs(bool sentence, bool recording);  // the recording view's graphs
-    bool recordingViewShown() const;
-    // The application's key filter works the learning page's keys.
-    friend int filterLearnPageKeys(Dictionary& dictionary, MainDialog* dlg, wxEvent& event);
     void dropTile(int act, int active, int boardW, int boardH);
-    int m_shownItem = -1;  // the sentence the board was last set up for
-    bool m_recordingView = false;  // the board shows the recording view
-    int m_editItem = -1;           // the sentence the Edit page's fields were filled from
     // The comments and pictures windows follow the sentence on the board
     // (null: no sentence).
     void showInSideWindows(const SentenceRow* row);
@@ -245,12 +219,75 @@ private:
     // Chooses the tiles to type from the typing keys (fillWordsTypingAndStatInfo)
     // and puts an empty box of the tile's size on each; sets ActInpWds, iActInpWN.
     void setUpTypingBoxes(int* products, int* indices);
+    void nextTypingBox();  // Ctrl among the typing boxes
     void setWordOrder(int order);
     void syncListRows(int page);  // the lists shown on page as long as their tables
     void modulesChanged();  // the module list redrawn, the sounds to be prepared again
     void addMakeModuleButton();
     void showEditPage();
     void showAboutPage();
+
+    // ---- handed in by the application, which owns them
+    Settings& settings;
+    DbDeals& db;
+    Dictionary& dictionary;
+
+    // ---- the learning state the window owns
+    LearningSession session;
+    ELSentence sentence;  // the sentence on the board
+    SoundDesk sound;
+
+    // ---- the questions and ways out (see the setters)
+    std::function<void(MainDialog&)> onClosing;
+    BrowserLauncher browser = defaultBrowser();
+    std::function<long long()> soundTimerClock;
+    std::function<bool(const wxString& text, const wxString& caption)> askYesNo;
+    std::function<bool()> askShowAnswer;
+
+    // ---- child windows made at run time
+    CommentsFrame* cmntDialog = nullptr;
+    Images_Frame* ImgsFrame = nullptr;
+    wxButton* btnMakeMdl = nullptr;
+    wxTextCtrl* InpWrdEDs[3] = {};  // the typing fields on the board
+
+    // ---- the three lists (main_lists.cpp, main_modules.cpp). The rows are
+    // drawn from the database; these keep the row ids in each list's order.
+    ListOrder sentenceOrder{kSentenceListOrder};
+    ListOrder wordOrder{kWordOrderAbc};
+    ListOrder moduleOrder{kModuleListOrder};
+    int iWrdStatToggle = 1;  // order of the word statistics: 1 alphabetical, 2 by occurrences, 3 by typings
+
+    // ---- drawing surfaces, made once by the constructor
+    wxFont fntBoard;                                // the board font (tiles are measured with it)
+    std::unique_ptr<wxBitmap> bmpWordsBack;         // ruled paper of the board, 1000 x 500
+    std::unique_ptr<wxMemoryDC> dcWordsBack;
+    std::unique_ptr<wxBitmap> bmpWords;             // the composed board, 1000 x 500
+    std::unique_ptr<wxMemoryDC> dcWords;
+    std::unique_ptr<wxBitmap> bmpGraphs;            // the Graphs page picture, 1000 x 600
+    std::unique_ptr<wxMemoryDC> dcGraphs;
+    wxTimer* tmRecord = nullptr;
+    wxTimer* tmPlay = nullptr;
+
+    // ---- view state of the learning page
+    bool bModulesSetWasChanged = false;  // modules or settings may have changed since the sounds were made
+    int iVStep = 46;                     // row height of the board: text height of "III" in the board font + 20
+    int iWordsStN = 0;                   // rows in wrdstt
+    int iActInpWN = 0;                   // typing fields in use (0..3)
+    int ActInpWds[3] = {-1, -1, -1};     // tile index typed in each field; -1 = field not in use
+    // The board's gestures.
+    int iGlbActWord = -1;                // tile under the pointer or being dragged; -1 = none
+    int iM_X = 0, iM_Y = 0;              // pointer position of the last mouse event handled
+    bool bM_leftDown = false, bM_rightDown = false;  // button state of the last mouse event handled
+    bool bKey_MOD_SHIFT = false;         // Shift is held: moving the mouse drags
+    // The record and play timers: length of the sound and the second it started.
+    float fTLen = 1.0f;
+    int iStrtL = 0;
+    int iStrtR = 0;
+    // The Graphs page's view (pan and zoom) and its mouse state.
+    GraphsView graphs;
+    int m_shownItem = -1;          // the sentence the board was last set up for
+    bool m_recordingView = false;  // the board shows the recording view
+    int m_editItem = -1;           // the sentence the Edit page's fields were filled from
 };
 
 // "About.htm" with every "__VERSION__" replaced, or "Version:<version>" when

@@ -1,6 +1,7 @@
 // The puzzle board: its repaint, the gestures of the mouse (hover, drag, drop
-// with snapping, pushing apart and wrapping at the edges), sending a tile to
-// the end of the answer, and the double-click that looks a word up.
+// with snapping, pushing apart and wrapping at the edges) and of the keys
+// (Shift drags, Ctrl sends a tile to the end of the answer or moves on), and
+// the double-click that looks a word up.
 #include <wx/dcclient.h>
 
 #include <algorithm>
@@ -210,6 +211,19 @@ void MainDialog::RightButtonPress(bool showAndCheck) {
         ShowSentence();
         DoCheckSentence();
     }
+}
+
+void MainDialog::setShiftHeld(bool held) { bKey_MOD_SHIFT = held; }
+
+void MainDialog::keyReleased() {
+    if (bKey_MOD_SHIFT) TreatMouseEvents(iM_X, iM_Y, false, false);
+    bKey_MOD_SHIFT = false;
+}
+
+void MainDialog::ctrlGesture() {
+    if (session.bDone) NextBtnClick();
+    else if (InpWrdEDs[0] && InpWrdEDs[0]->IsShown()) nextTypingBox();
+    else RightButtonPress(true);
 }
 
 void MainDialog::pnlOnMouseDClick(wxMouseEvent& event) {

@@ -9,7 +9,8 @@
 void MainDialog::addMakeModuleButton() {
     wxSizer* row = btnAddMdl->GetContainingSizer();
     if (!row) return;
-    btnMakeMdl = new wxButton(pnlSetting, wxID_ANY, trU8("Make module…"));
+    btnMakeMdl = new wxButton(pnlSetting, wxID_ANY, trU8("Make module…"), wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "btnMakeMdl");
     btnMakeMdl->SetToolTip(_("Make a module from a recording and its text or subtitles"));
     size_t at = 0;
     while (at < row->GetItemCount() && row->GetItem(at)->GetWindow() != btnAddMdl) ++at;

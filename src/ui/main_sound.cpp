@@ -205,6 +205,20 @@ void MainDialog::BtnRecordngClick(wxCommandEvent& event) {
     sound.Record();
 }
 
+void MainDialog::recordingKey(int code) {
+    if (!session.bRecording) return;
+    wxCommandEvent click(wxEVT_BUTTON);
+    switch (code) {
+        case '1':
+            if (session.bDone) NextBtnClick();
+            break;
+        case '2': BtnPlayRcrdClick(click); break;
+        case '3': BtnRecordngClick(click); break;
+        case '4': BtnDoPlaySnClick(click); break;
+        default: break;
+    }
+}
+
 void MainDialog::BtnPlayRcrdClick(wxCommandEvent& event) {
     sound.PlayRecording();
     BtnShowAnswClick(event);

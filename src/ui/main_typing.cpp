@@ -22,6 +22,21 @@ void MainDialog::setUpTypingBoxes(int* products, int* indices) {
     iActInpWN = n;
 }
 
+void MainDialog::nextTypingBox() {
+    const auto shown = [](const wxWindow* w) { return w && w->IsShown(); };
+    // Box 2 -> 1 -> 0, from anywhere else to the last one shown.
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (focus == InpWrdEDs[2]) {
+        if (shown(InpWrdEDs[1])) InpWrdEDs[1]->SetFocus();
+    } else if (focus == InpWrdEDs[1]) {
+        InpWrdEDs[0]->SetFocus();
+    } else if (shown(InpWrdEDs[2])) {
+        InpWrdEDs[2]->SetFocus();
+    } else if (shown(InpWrdEDs[1])) {
+        InpWrdEDs[1]->SetFocus();
+    }
+}
+
 void MainDialog::txtKillFcsEvents(wxCommandEvent& event) {
     event.Skip();
     if (iActInpWN <= 0) return;

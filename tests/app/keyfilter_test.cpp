@@ -4,25 +4,9 @@
 // right, Shift drags, recording mode's "1", the pages and windows it ignores.
 #include <wx/uiaction.h>
 
-#include "app/app.h"
-#include "ui/learning_support.h"
+#include "keyfilter_support.h"
 
 namespace {
-
-// The filter the application installs, hooked into this test program's app,
-// for the window the test has open.
-struct AppKeyFilter : wxEventFilter {
-    explicit AppKeyFilter(TestWindow*& window) : win(window) { wxEvtHandler::AddFilter(this); }
-    ~AppKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override {
-        // Only keys: the window's own destruction passes here too, when it
-        // is no longer a TestWindow.
-        const wxEventType type = event.GetEventType();
-        if (!win || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)) return Event_Skip;
-        return filterLearnPageKeys(win->dictionary, win, event);
-    }
-    TestWindow*& win;
-};
 
 class KeyFilterTest : public LearnTest {
 protected:
@@ -53,7 +37,7 @@ protected:
         ASSERT_EQ(win->iGlbActWord, k);
     }
 
-    AppKeyFilter filter{win};
+    AppKeyFilter filter{win, dictionary};
 };
 
 }  // namespace
@@ -70,7 +54,7 @@ TEST_F(KeyFilterTest, CtrlSendsTheHoveredTileToTheEndOncePerPress) {
     EXPECT_EQ(win->sentence.aWords[one].iX, 25);
     EXPECT_EQ(win->sentence.aWords[one].iY, 4);
     EXPECT_EQ(win->sentence.aWords[one].iRow, 0);
-    EXPECT_TRUE(win->bKey_MOD_CNTRL);
+    EXPECT_TRUE(filter.keys.ctrlDown);
 
     // Held down (the key's auto-repeat) over another tile: nothing more.
     hover(two);
@@ -78,7 +62,7 @@ TEST_F(KeyFilterTest, CtrlSendsTheHoveredTileToTheEndOncePerPress) {
     press(WXK_CONTROL);
     EXPECT_EQ(win->sentence.aWords[two].iRow, -1);
     release(WXK_CONTROL);
-    EXPECT_FALSE(win->bKey_MOD_CNTRL);
+    EXPECT_FALSE(filter.keys.ctrlDown);
     // A fresh press: 15 pixels after the first tile.
     press(WXK_CONTROL);
     release(WXK_CONTROL);
@@ -137,12 +121,12 @@ TEST_F(KeyFilterTest, KeysActOnlyOnTheLearningPageAndNotForTheDictionary) {
     hover(alpha);
 
     // The dictionary's Ctrl+C, Ctrl+C: four key events pass untouched.
-    win->dictionary.iDictionaryShow = 4;
+    dictionary->iDictionaryShow = 4;
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_EQ(win->dictionary.iDictionaryShow, 2);
+    EXPECT_EQ(dictionary->iDictionaryShow, 2);
     EXPECT_EQ(win->sentence.aWords[alpha].iRow, -1);
-    win->dictionary.iDictionaryShow = 0;
+    dictionary->iDictionaryShow = 0;
 
     // In recording mode Ctrl does not touch the board.
     win->session.bRecording = true;
@@ -185,22 +169,22 @@ TEST_F(KeyFilterTest, CtrlMovesTheFocusAmongTheTypingFields) {
     const int m = db->addModule("Lesson.mp3");
     db->addSentence(m, "", "type these words", "");
     openFocused();
-    for (wxTextCtrl* f : win->InpWrdEDs) f->Show();
+    for (wxTextCtrl* f : win->typingBoxes()) f->Show();
     // From outside the fields to the last one, then 2 -> 1 -> 0 -> 2.
-    wxWindow* const expected[] = {win->InpWrdEDs[2], win->InpWrdEDs[1], win->InpWrdEDs[0], win->InpWrdEDs[2]};
+    wxWindow* const expected[] = {win->typingBox(2), win->typingBox(1), win->typingBox(0), win->typingBox(2)};
     for (wxWindow* w : expected) {
         press(WXK_CONTROL);
         release(WXK_CONTROL);
         EXPECT_EQ(wxWindow::FindFocus(), w);
     }
     // With field 2 hidden, from outside to field 1; the board is left alone.
-    win->InpWrdEDs[2]->Hide();
+    win->typingBox(2)->Hide();
     win->btnShowAnsw->SetFocus();
     pump(20);
     win->iGlbActWord = 0;
     press(WXK_CONTROL);
     release(WXK_CONTROL);
-    EXPECT_EQ(wxWindow::FindFocus(), win->InpWrdEDs[1]);
+    EXPECT_EQ(wxWindow::FindFocus(), win->typingBox(1));
     EXPECT_EQ(win->sentence.aWords[0].iRow, -1);
-    for (wxTextCtrl* f : win->InpWrdEDs) f->Hide();
+    for (wxTextCtrl* f : win->typingBoxes()) f->Hide();
 }

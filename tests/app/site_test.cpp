@@ -76,10 +76,10 @@ protected:
     void open() {
         openLearn();
         win->createSideWindows();
-        win->browser = [this](const wxString& url) {
+        win->setBrowser([this](const wxString& url) {
             opened.push_back(url);
             return true;
-        };
+        });
     }
     bool showsNotice() {
         return sameImage(win->btnGoToSite->GetBitmapLabel(), lxBitmap("Bmps/Record2.png")) &&
@@ -157,7 +157,7 @@ TEST_F(SiteStartTest, TheWindowNeverWaitsForTheSite) {
         open();
         EXPECT_TRUE(win->IsShownOnScreen());
         clickButton(win->btnShowCmnt);  // the window answers the learner meanwhile
-        EXPECT_TRUE(waitUntil([&] { return win->cmntDialog && win->cmntDialog->IsShown(); }));
+        EXPECT_TRUE(waitUntil([&] { return win->commentsWindow() && win->commentsWindow()->IsShown(); }));
         EXPECT_EQ(desk->busy(), 1u);
         EXPECT_TRUE(showsHelp());
         closeWindow();

@@ -9,25 +9,10 @@
 #include <map>
 #include <string>
 
-#include "app/app.h"
+#include "keyfilter_support.h"
 #include "text/datetime.h"
-#include "ui/learning_support.h"
 
 namespace {
-
-// The filter the application installs, for the window the test has open.
-struct AppKeyFilter : wxEventFilter {
-    explicit AppKeyFilter(TestWindow*& window) : win(window) { wxEvtHandler::AddFilter(this); }
-    ~AppKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override {
-        // Only keys: the window's own destruction passes here too, when it
-        // is no longer a TestWindow.
-        const wxEventType type = event.GetEventType();
-        if (!win || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)) return Event_Skip;
-        return filterLearnPageKeys(win->dictionary, win, event);
-    }
-    TestWindow*& win;
-};
 
 // Tiles of kText, from the last word (tile 0) to the first.
 constexpr const char* kText = "The quick brown fox jumps over the lazy dog.";
@@ -93,9 +78,9 @@ protected:
         for (DbRow& r : rows) counts[r["twordd"]] = std::atoi(r["ianswr"].c_str());
         return counts;
     }
-    wxTextCtrl* box(int k) const { return win->InpWrdEDs[k]; }
+    wxTextCtrl* box(int k) const { return win->typingBox(k); }
 
-    AppKeyFilter filter{win};
+    AppKeyFilter filter{win, dictionary};
     int typed = -1, plain = -1;
 };
 
@@ -199,7 +184,7 @@ TEST_F(TypingRound, ARevealedAnswerLowersTheCountsAndCountsNoWord) {
     makeModule();
     openFocused();
     ASSERT_EQ(win->iActInpWN, 3);
-    win->askShowAnswer = [] { return true; };
+    win->setAskShowAnswer([] { return true; });
     clickButton(win->btnShowAnsw);
     EXPECT_TRUE(win->session.bHaveBeenAns);
     EXPECT_EQ(win->txtBefore->GetValue(), "\n" + wxString(kText).Upper());

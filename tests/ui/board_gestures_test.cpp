@@ -322,12 +322,12 @@ TEST_F(BoardTest, TypingBoxesStandOnTheirTiles) {
     win->ActInpWds[0] = k;
     win->ShowSentence();
     pump(20);
-    ASSERT_TRUE(win->InpWrdEDs[0]);
-    EXPECT_TRUE(win->InpWrdEDs[0]->IsShown());
-    EXPECT_EQ(win->InpWrdEDs[0]->GetPosition(), wxPoint(tile.iX, tile.iY));
-    EXPECT_FALSE(win->InpWrdEDs[1]->IsShown());
-    EXPECT_FALSE(win->InpWrdEDs[2]->IsShown());
+    ASSERT_TRUE(win->typingBox(0));
+    EXPECT_TRUE(win->typingBox(0)->IsShown());
+    EXPECT_EQ(win->typingBox(0)->GetPosition(), wxPoint(tile.iX, tile.iY));
+    EXPECT_FALSE(win->typingBox(1)->IsShown());
+    EXPECT_FALSE(win->typingBox(2)->IsShown());
     win->ActInpWds[0] = -1;
     win->ShowSentence();
-    EXPECT_FALSE(win->InpWrdEDs[0]->IsShown());
+    EXPECT_FALSE(win->typingBox(0)->IsShown());
 }

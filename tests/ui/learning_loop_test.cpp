@@ -51,7 +51,7 @@ TEST_F(LearnTest, TopSentenceIsShuffledInThePoolWithItsContext) {
         EXPECT_LE(t.iX + t.iW, board().x);
         EXPECT_LE(t.iY + t.iH, board().y);
     }
-    for (wxTextCtrl* f : win->InpWrdEDs) EXPECT_FALSE(f->IsShown());
+    for (wxTextCtrl* f : win->typingBoxes()) EXPECT_FALSE(f->IsShown());
 
     // The tiles are on the composed board: a tile's fill at its inside.
     wxColour c;

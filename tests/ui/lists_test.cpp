@@ -265,7 +265,7 @@ TEST_F(ListsTest, DoubleClickFindsTheCurrentSentence) {
     dbDeals.exec("UPDATE items2 SET iplace=5000 WHERE ididnt=?;", nullptr, {static_cast<long long>(win->session.iTopItem)});
     goTo(kPageList);
     pump(100);
-    const int want = win->sentenceOrder.rowOf(dbDeals, win->session.iTopItem);
+    const int want = ListOrder(kSentenceListOrder).rowOf(dbDeals, win->session.iTopItem);
     ASSERT_EQ(want, 59);
 
     doubleClickAt(cellPoint(win->grdList, 2, 300, 20));
@@ -297,7 +297,6 @@ TEST_F(ListsTest, WordStatisticsRebuiltOrderedSearchedAndTicked) {
     clickButton(win->btnGetSttst);
     // bananas eat lions monkeys run sleep zebras
     EXPECT_EQ(words(), 7);
-    EXPECT_EQ(win->iWordsStN, 7);
     EXPECT_EQ(win->grdWrdsStat->GetNumberRows(), 7);
     EXPECT_EQ(win->stWordsNum->GetLabel(), "7");
     EXPECT_EQ(wordAt(0), "bananas");
@@ -306,7 +305,6 @@ TEST_F(ListsTest, WordStatisticsRebuiltOrderedSearchedAndTicked) {
     // By occurrences (ties alphabetical), then by right typings.
     dbDeals.exec("UPDATE wrdstt SET ianswr=5 WHERE twordd='bananas';");
     clickButton(win->tglWrdStat2);
-    EXPECT_EQ(win->iWrdStatToggle, 2);
     EXPECT_FALSE(win->tglWrdStat1->GetValue());
     EXPECT_TRUE(win->tglWrdStat2->GetValue());
     EXPECT_FALSE(win->txtSearchWrd->IsEnabled());
@@ -314,13 +312,13 @@ TEST_F(ListsTest, WordStatisticsRebuiltOrderedSearchedAndTicked) {
     EXPECT_EQ(wordAt(6), "zebras");  // 3, as "eat"; z after e
     EXPECT_EQ(wordAt(5), "eat");
     clickButton(win->tglWrdStat3);
-    EXPECT_EQ(win->iWrdStatToggle, 3);
+    EXPECT_TRUE(win->tglWrdStat3->GetValue());
     EXPECT_FALSE(win->tglWrdStat2->GetValue());
     EXPECT_EQ(wordAt(6), "bananas");
     // A second click on the pressed button keeps its order.
     clickButton(win->tglWrdStat3);
     EXPECT_TRUE(win->tglWrdStat3->GetValue());
-    EXPECT_EQ(win->iWrdStatToggle, 3);
+    EXPECT_EQ(wordAt(6), "bananas");
 
     // The search (alphabetical order): the first word not before the text.
     clickButton(win->tglWrdStat1);
@@ -402,10 +400,10 @@ TEST_F(ListsTest, ModulesSwitchedDeletedAndSaved) {
     // Deleting: No changes nothing; Yes takes the module and its sentences.
     std::vector<std::string> asked;
     bool yes = false;
-    win->askYesNo = [&](const wxString& text, const wxString& caption) {
+    win->setAskYesNo([&](const wxString& text, const wxString& caption) {
         asked.push_back(std::string((caption + "|" + text).utf8_str()));
         return yes;
-    };
+    });
     win->grdMdlsList->SetGridCursor(0, 0);
     clickButton(win->btnDelModl);
     ASSERT_EQ(asked.size(), 1u);

@@ -123,10 +123,10 @@ protected:
     void openWithSideWindows() {
         openWindow();
         win->createSideWindows();
-        win->browser = [this](const wxString& url) {
+        win->setBrowser([this](const wxString& url) {
             opened.push_back(url);
             return true;
-        };
+        });
         win->Move(0, 0);
         win->Raise();
         pump(50);
@@ -276,39 +276,39 @@ TEST_F(MainViewsTest, GraphsPageReloadsTheHistoryOnlyWhenTheTableGrew) {
 TEST_F(MainViewsTest, PicturesButtonShowsTheSentencesPicturesWhole) {
     addSampleModule();
     openWithSideWindows();
-    ASSERT_NE(win->ImgsFrame, nullptr);
-    EXPECT_FALSE(win->ImgsFrame->IsShown()) << "hidden until its button is pressed";
+    ASSERT_NE(win->picturesWindow(), nullptr);
+    EXPECT_FALSE(win->picturesWindow()->IsShown()) << "hidden until its button is pressed";
     // The settings' default place and size, beside the main window.
-    win->ImgsFrame->SetSize(win->GetScreenRect().GetRight() + 10, 0, 300, 600, 0);
+    win->picturesWindow()->SetSize(win->GetScreenRect().GetRight() + 10, 0, 300, 600, 0);
 
     showSentence(sentenceId("What time is it?"));
     // Loaded while hidden, so the window is ready when it is shown.
-    ASSERT_EQ(win->ImgsFrame->GetPictureCount(), 1);
+    ASSERT_EQ(win->picturesWindow()->GetPictureCount(), 1);
     clickButton(win->btnShowImgs);
-    ASSERT_TRUE(waitFor([&] { return win->ImgsFrame->IsShownOnScreen(); }));
+    ASSERT_TRUE(waitFor([&] { return win->picturesWindow()->IsShownOnScreen(); }));
     pump(200);
-    const wxImage& clock = win->ImgsFrame->GetPicture(0);
-    const wxSize panel = win->ImgsFrame->Panel()->GetClientSize();
+    const wxImage& clock = win->picturesWindow()->GetPicture(0);
+    const wxSize panel = win->picturesWindow()->Panel()->GetClientSize();
     EXPECT_GE(clock.GetWidth(), kPictureMinWidth);
     EXPECT_LE(clock.GetWidth(), panel.x) << "the sample's pictures fit the window's default width";
     EXPECT_LE(clock.GetHeight(), panel.y);
-    screenshot(win->GetScreenRect().Union(win->ImgsFrame->GetScreenRect()), "pictures-window.png");
+    screenshot(win->GetScreenRect().Union(win->picturesWindow()->GetScreenRect()), "pictures-window.png");
 
     // The next sentence without pictures clears the window; one with them fills it again.
     showSentence(sentenceId("My name is Anna."));
-    EXPECT_EQ(win->ImgsFrame->GetPictureCount(), 0);
+    EXPECT_EQ(win->picturesWindow()->GetPictureCount(), 0);
     showSentence(sentenceId("Would you like a cup of tea?"));
-    EXPECT_EQ(win->ImgsFrame->GetPictureCount(), 1);
+    EXPECT_EQ(win->picturesWindow()->GetPictureCount(), 1);
     // No sentence at all (every module turned off): no pictures of another one.
     dbDeals.exec("UPDATE sounds SET isigns=0;");
     win->session.iTopItem = -1;
     win->ShowTopItem();
     pump(30);
-    EXPECT_EQ(win->ImgsFrame->GetPictureCount(), 0);
+    EXPECT_EQ(win->picturesWindow()->GetPictureCount(), 0);
     messages.entries.clear();  // "There is no selected lessons."
 
     clickButton(win->btnShowImgs);
-    EXPECT_TRUE(waitFor([&] { return !win->ImgsFrame->IsShown(); }));
+    EXPECT_TRUE(waitFor([&] { return !win->picturesWindow()->IsShown(); }));
 }
 
 // ---------------------------------------------------------------- comments
@@ -316,18 +316,18 @@ TEST_F(MainViewsTest, PicturesButtonShowsTheSentencesPicturesWhole) {
 TEST_F(MainViewsTest, CommentsButtonShowsTheTranslationWhichTheLearnerEditsAndSaves) {
     addSampleModule();
     openWithSideWindows();
-    ASSERT_NE(win->cmntDialog, nullptr);
-    EXPECT_FALSE(win->cmntDialog->IsShown());
-    win->cmntDialog->SetSize(0, win->GetScreenRect().GetBottom() + 10, 400, 100, 0);
+    ASSERT_NE(win->commentsWindow(), nullptr);
+    EXPECT_FALSE(win->commentsWindow()->IsShown());
+    win->commentsWindow()->SetSize(0, win->GetScreenRect().GetBottom() + 10, 400, 100, 0);
     const int first = sentenceId("Good morning! How are you?");
     ASSERT_EQ(win->session.iTopItem, first);
 
     clickButton(win->btnShowCmnt);
-    ASSERT_TRUE(waitFor([&] { return win->cmntDialog->IsShownOnScreen(); }));
-    wxTextCtrl* text = win->cmntDialog->textView();
+    ASSERT_TRUE(waitFor([&] { return win->commentsWindow()->IsShownOnScreen(); }));
+    wxTextCtrl* text = win->commentsWindow()->textView();
     EXPECT_EQ(text->GetValue(), wxString::FromUTF8("Доброе утро! Как дела?"));
-    EXPECT_EQ(win->cmntDialog->moduleId(), std::to_string(win->session.vcTopItem->isound.value_or(-1)));
-    screenshot(win->GetScreenRect().Union(win->cmntDialog->GetScreenRect()), "comments-window.png");
+    EXPECT_EQ(win->commentsWindow()->moduleId(), std::to_string(win->session.vcTopItem->isound.value_or(-1)));
+    screenshot(win->GetScreenRect().Union(win->commentsWindow()->GetScreenRect()), "comments-window.png");
 
     // The learner adds a word at the end and saves.
     sim.MouseMove(text->GetScreenRect().GetBottomRight() - wxPoint(20, 10));
@@ -338,7 +338,7 @@ TEST_F(MainViewsTest, CommentsButtonShowsTheTranslationWhichTheLearnerEditsAndSa
     sim.Text(" ok");
     pump(100);
     ASSERT_EQ(text->GetValue(), wxString::FromUTF8("Доброе утро! Как дела? ok"));
-    clickButton(win->cmntDialog->saveButton());
+    clickButton(win->commentsWindow()->saveButton());
     DbRows rows;
     dbDeals.exec("SELECT strtrn, dtedit FROM items2 WHERE ididnt=?;", &rows, {static_cast<long long>(first)});
     ASSERT_EQ(rows.size(), 1u);
@@ -360,7 +360,7 @@ TEST_F(MainViewsTest, CommentsButtonShowsTheTranslationWhichTheLearnerEditsAndSa
     messages.entries.clear();
 
     clickButton(win->btnShowCmnt);
-    EXPECT_TRUE(waitFor([&] { return !win->cmntDialog->IsShown(); }));
+    EXPECT_TRUE(waitFor([&] { return !win->commentsWindow()->IsShown(); }));
 }
 
 // ---------------------------------------------------------------- the site
@@ -396,7 +396,7 @@ TEST_F(MainViewsTest, HelpButtonAndAboutLinksOpenTheHelpPageOrTheSite) {
     goTo(kPageLearn);
     clickButton(win->btnGoToSite);
     wxHtmlLinkEvent event(CommentsFrame::ID_HTMLWINDOW1, wxHtmlLinkInfo("http://elsewhere.example/"));
-    win->cmntDialog->onLinkClicked(event);
+    win->commentsWindow()->onLinkClicked(event);
     ASSERT_EQ(opened.size(), 4u);
     EXPECT_EQ(opened[2], "http://127.0.0.1:8123/v_10_00_00_57.php");
     EXPECT_EQ(opened[3], opened[2]);

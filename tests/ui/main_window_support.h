@@ -6,6 +6,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <array>
 #include <string>
 
 #include "common/testutil.h"
@@ -27,7 +28,9 @@ inline void pump(int ms = 30) {
     } while (watch.Time() < ms);
 }
 
-// The main window with its controls in reach.
+// The main window with its controls in reach, and, named one by one, the
+// pieces of its state the tests look at where no control and no row of the
+// database shows them (the window makes this class its friend for that).
 struct TestWindow : MainDialog {
     using MainDialog::MainDialog;
     using MainDialogBase::btnAddMdl;
@@ -77,6 +80,53 @@ struct TestWindow : MainDialog {
     using MainDialogBase::txtMaxVoiceRcrd;
     using MainDialogBase::txtMaxWordInput;
     using MainDialogBase::txtSearchWrd;
+    // The switch of recording mode, called as its button would be.
+    using MainDialog::BtnSwchRcrdClick;
+
+    // Controls made at run time, found by their names.
+    wxTextCtrl* typingBox(int k) const {
+        return dynamic_cast<wxTextCtrl*>(FindWindow(wxString::Format("InpWrdEDs[%d]", k)));
+    }
+    std::array<wxTextCtrl*, 3> typingBoxes() const { return {typingBox(0), typingBox(1), typingBox(2)}; }
+    wxButton* makeModuleButton() const { return dynamic_cast<wxButton*>(FindWindow("btnMakeMdl")); }
+
+    // ---- state
+    // The learning session: the sentence on the board and the one after it,
+    // how the answer stands, the mode, the score and its history.
+    using MainDialog::session;
+    // The board's model: every tile with its place, row and colour.
+    using MainDialog::sentence;
+    using MainDialog::sound;
+    // The Graphs page's pan and zoom.
+    using MainDialog::graphs;
+    // The word statistics list's order (which word each row shows).
+    using MainDialog::wordOrder;
+    // The board's gestures: the row height, the active tile, the pointer and
+    // its buttons as last handled, Shift held.
+    using MainDialog::iVStep;
+    using MainDialog::iGlbActWord;
+    using MainDialog::iM_X;
+    using MainDialog::iM_Y;
+    using MainDialog::bM_leftDown;
+    using MainDialog::bKey_MOD_SHIFT;
+    // The typing boxes' tiles.
+    using MainDialog::ActInpWds;
+    using MainDialog::iActInpWN;
+    // The record and play timers, the sound's length and their starts.
+    using MainDialog::tmRecord;
+    using MainDialog::tmPlay;
+    using MainDialog::fTLen;
+    using MainDialog::iStrtL;
+    using MainDialog::iStrtR;
+    using MainDialog::bModulesSetWasChanged;
+    // The drawing surfaces: the board as composed, its ruled paper, the
+    // Graphs page's picture.
+    using MainDialog::bmpWords;
+    using MainDialog::dcWords;
+    using MainDialog::bmpWordsBack;
+    using MainDialog::dcWordsBack;
+    using MainDialog::bmpGraphs;
+    using MainDialog::dcGraphs;
 };
 
 // A study database in a scratch folder, opened on the fixture's connection;

@@ -168,7 +168,6 @@ TEST_F(MainWindowTest, GridsAreSetUpAndSizedFromTheDatabase) {
     EXPECT_EQ(win->grdList->GetNumberRows(), 3);
     EXPECT_EQ(win->grdList->GetDefaultRowSize(), 50);
     EXPECT_EQ(win->grdList->GetRowSize(0), 50);
-    EXPECT_EQ(win->iWordsStN, 2);
     EXPECT_EQ(win->grdWrdsStat->GetNumberRows(), 2);
     EXPECT_EQ(win->grdMdlsList->GetNumberRows(), 2);
 
@@ -241,11 +240,11 @@ TEST_F(MainWindowTest, BoardSurfacesTypingFieldsAndTimers) {
 
     const wxPoint places[] = {{210, 20}, {110, 20}, {10, 20}};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_NE(win->InpWrdEDs[i], nullptr);
-        EXPECT_EQ(win->InpWrdEDs[i]->GetParent(), win->pnlWords);
-        EXPECT_EQ(win->InpWrdEDs[i]->GetPosition(), places[i]);
-        EXPECT_FALSE(win->InpWrdEDs[i]->IsShown());
-        EXPECT_EQ(win->InpWrdEDs[i]->GetFont().GetPointSize(), 16);
+        ASSERT_NE(win->typingBox(i), nullptr);
+        EXPECT_EQ(win->typingBox(i)->GetParent(), win->pnlWords);
+        EXPECT_EQ(win->typingBox(i)->GetPosition(), places[i]);
+        EXPECT_FALSE(win->typingBox(i)->IsShown());
+        EXPECT_EQ(win->typingBox(i)->GetFont().GetPointSize(), 16);
     }
 
     ASSERT_NE(win->tmRecord, nullptr);
@@ -638,10 +637,10 @@ TEST_F(MainWindowTest, TheChildWindowsGoWhileTheStateTheyReadIsStillThere) {
     ASSERT_GE(onBoard, 0);
     // A browser the window keeps on the heap (its capture is no plain copy).
     const auto opened = std::make_shared<std::vector<wxString>>();
-    win->browser = [opened](const wxString& url) {
+    win->setBrowser([opened](const wxString& url) {
         opened->push_back(url);
         return true;
-    };
+    });
 
     std::vector<int> ink;
     wxGrid* const lists[] = {win->grdList, win->grdWrdsStat, win->grdMdlsList};
@@ -651,7 +650,7 @@ TEST_F(MainWindowTest, TheChildWindowsGoWhileTheStateTheyReadIsStillThere) {
         if (e.GetEventObject() != pages) return;
         for (wxGrid* list : lists) ink.push_back(inkOfFirstRow(*list));
     });
-    CommentsFrame* const comments = win->cmntDialog;
+    CommentsFrame* const comments = win->commentsWindow();
     comments->Bind(wxEVT_DESTROY, [comments](wxWindowDestroyEvent& e) {
         e.Skip();
         if (e.GetEventObject() != comments) return;
@@ -679,12 +678,12 @@ TEST_F(MainWindowTest, ClosingWritesSettingsFirstAndLeavesTheDatabaseOpen) {
     int calls = 0;
     bool dbOpenInHook = false, timersInHook = false, windowInHook = false;
     wxWeakRef<wxWindow> alive(win);
-    win->onClosing = [&](MainDialog& w) {
+    win->setClosingHook([&](MainDialog& w) {
         ++calls;
         dbOpenInHook = dbDeals.isOpen();
-        timersInHook = w.tmRecord && w.tmPlay;
+        timersInHook = static_cast<TestWindow&>(w).tmRecord && static_cast<TestWindow&>(w).tmPlay;
         windowInHook = alive.get() == &w;
-    };
+    });
     win->tmRecord->Start(200);
 
     // The close request cannot be refused.

@@ -143,12 +143,12 @@ private:
 TEST_F(MakeModuleDialogTest, TheSettingPageButtonOpensTheDialog) {
     openWindow();
     goTo(5);
-    ASSERT_NE(win->btnMakeMdl, nullptr);
-    EXPECT_EQ(win->btnMakeMdl->GetLabel(), wxString::FromUTF8("Make module…"));
-    EXPECT_TRUE(win->btnMakeMdl->IsShownOnScreen());
+    ASSERT_NE(win->makeModuleButton(), nullptr);
+    EXPECT_EQ(win->makeModuleButton()->GetLabel(), wxString::FromUTF8("Make module…"));
+    EXPECT_TRUE(win->makeModuleButton()->IsShownOnScreen());
     // Beside "Add module", on its row.
-    EXPECT_EQ(win->btnMakeMdl->GetContainingSizer(), win->btnAddMdl->GetContainingSizer());
-    EXPECT_GT(win->btnMakeMdl->GetPosition().x, win->btnAddMdl->GetPosition().x);
+    EXPECT_EQ(win->makeModuleButton()->GetContainingSizer(), win->btnAddMdl->GetContainingSizer());
+    EXPECT_GT(win->makeModuleButton()->GetPosition().x, win->btnAddMdl->GetPosition().x);
     shoot(win, "setting-page.png");
 
     // The click opens it modal; closing it comes back.
@@ -165,7 +165,7 @@ TEST_F(MakeModuleDialogTest, TheSettingPageButtonOpensTheDialog) {
     });
     closer.Start(100);
     win->Raise();
-    click(win->btnMakeMdl);
+    click(win->makeModuleButton());
     wxStopWatch watch;
     while (!seen && watch.Time() < 5000) pump(50);
     closer.Stop();

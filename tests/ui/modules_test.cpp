@@ -35,7 +35,7 @@ TEST_F(MainWindowTest, AClickDuringAnImportWaitsForItsEnd) {
     w->Raise();
     pump(50);
     auto* progress = new FrameProgress(w, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, -1);
-    w->askShowAnswer = [] { return false; };
+    w->setAskShowAnswer([] { return false; });
     std::vector<bool> clicks;  // whether a transaction was open when each click was handled
     w->btnShowAnsw->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
         clicks.push_back(dbDeals.inTransaction());

@@ -74,11 +74,11 @@ protected:
     SoundWindow* open() {
         auto* w = new SoundWindow(nullptr, settings, dbDeals, *dictionary);  // its sound desk takes SDL's disk driver
         win = w;
-        w->soundTimerClock = [] { return g_now.load(); };
-        w->askShowAnswer = [this] {
+        w->setSoundTimerClock([] { return g_now.load(); });
+        w->setAskShowAnswer([this] {
             ++questions;
             return answerYes;
-        };
+        });
         w->Move(0, 0);
         w->Show();
         w->Raise();

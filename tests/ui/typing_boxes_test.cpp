@@ -25,7 +25,7 @@ protected:
     }
     int boxesShown() const {
         int n = 0;
-        for (wxTextCtrl* b : win->InpWrdEDs) n += b->IsShown() ? 1 : 0;
+        for (wxTextCtrl* b : win->typingBoxes()) n += b->IsShown() ? 1 : 0;
         return n;
     }
 
@@ -101,7 +101,7 @@ TEST_F(TypingBoxes, EachBoxCoversItsTileAndFollowsTheLayout) {
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const ELWord& t = win->sentence.aWords[win->ActInpWds[k]];
-        const wxRect r = win->InpWrdEDs[k]->GetRect();
+        const wxRect r = win->typingBox(k)->GetRect();
         EXPECT_EQ(r.GetPosition(), wxPoint(t.iX, t.iY));
         EXPECT_EQ(r.width, t.iW);
         // Within the row: the box never reaches into the next row's tiles.
@@ -122,5 +122,5 @@ TEST_F(TypingBoxes, EachBoxCoversItsTileAndFollowsTheLayout) {
     win->sentence.aWords[0].iX = 300;
     win->sentence.aWords[0].iY = 2 * win->iVStep + 4;
     win->ShowSentence();
-    EXPECT_EQ(win->InpWrdEDs[0]->GetPosition(), wxPoint(300, 2 * win->iVStep + 4));
+    EXPECT_EQ(win->typingBox(0)->GetPosition(), wxPoint(300, 2 * win->iVStep + 4));
 }

@@ -38,15 +38,15 @@ TEST_F(LearnTest, ScreenshotsOfATypingRoundAndTheEditPage) {
     ASSERT_EQ(win->iActInpWN, 3);
 
     // Two of the three words typed, the cursor in the last box.
-    win->InpWrdEDs[2]->SetFocus();
+    win->typingBox(2)->SetFocus();
     pump(20);
     sim.Text(win->sentence.aWords[win->ActInpWds[2]].cWord.c_str());
     pump(40);
-    win->InpWrdEDs[1]->SetFocus();
+    win->typingBox(1)->SetFocus();
     pump(20);
     sim.Text(win->sentence.aWords[win->ActInpWds[1]].cWord.c_str());
     pump(40);
-    win->InpWrdEDs[0]->SetFocus();
+    win->typingBox(0)->SetFocus();
     pump(20);
     sim.Text("c");
     pump(40);
