@@ -8,7 +8,7 @@ flite sox fonts-dejavu-core tzdata
 libfftw3-dev libsamplerate0-dev libsndfile1-dev libespeak-ng-dev espeak-ng-data libmp3lame-dev zlib1g-dev libdeflate-dev mueller7-dict
 clang libclang-rt-14-dev
 libgtk-3-dev appstream lintian man-db groff-base dpkg-dev
-gettext"
+gettext wx3.2-i18n"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -38,7 +38,7 @@ bool MainApp::OnInit() {
     useSystemLanguage(programFolder());
     m_instance = new wxSingleInstanceChecker;
     if (m_instance->Create(kInstanceName) && m_instance->IsAnotherRunning()) {
-        wxMessageBox(kAlreadyRunning, "Ooops...", wxOK | wxICON_WARNING);
+        wxMessageBox(wxGetTranslation(kAlreadyRunning), _("Ooops..."), wxOK | wxICON_WARNING);
         delete m_instance;
         m_instance = nullptr;
         return false;  // ends with status 255

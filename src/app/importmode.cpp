@@ -13,6 +13,7 @@
 #include "schedule/schedule.h"
 #include "text/message.h"
 #include "text/settings.h"
+#include "text/translate.h"
 
 int runImportMode(const std::string& file, const CommandLine& cl) {
     // wx's base only, with a console application object: no display needed.
@@ -24,7 +25,7 @@ int runImportMode(const std::string& file, const CommandLine& cl) {
     }
     wxSingleInstanceChecker guard;
     if (guard.Create(kInstanceName) && guard.IsAnotherRunning()) {
-        std::fprintf(stderr, "Ooops... %s\n", kAlreadyRunning);
+        std::fprintf(stderr, "%s %s\n", trs("Ooops...").c_str(), trs(kAlreadyRunning).c_str());
         return 255;
     }
     const bool tty = isatty(fileno(stderr));
@@ -59,6 +60,6 @@ int runImportMode(const std::string& file, const CommandLine& cl) {
     }
     const int result = importModuleFile(db, file, settings.iMaxTimesPzzl);
     db.closeDB();
-    if (result == kAddOk) std::fprintf(stderr, "Module imported: %s\n", file.c_str());
+    if (result == kAddOk) std::fprintf(stderr, "%s\n", wxString::Format(_("Module imported: %s"), wxString::FromUTF8(file)).utf8_str().data());
     return result < 0 ? 6 : result;
 }

@@ -130,7 +130,7 @@ void offerSampleModule(MainApp& app, wxFileConfig& cfg, Implm_welcome& splash, b
     long offered = 0;
     if (cfg.Read("SampleOffered", &offered) && offered && !newDatabase) return;
     if (moduleCount(app.db) == 0 && sampleModuleInData()) {
-        splash.ShowStatus("Adding the sample module");
+        splash.ShowStatus(_("Adding the sample module"));
         importModuleFile(app.db, kSampleModule, app.settings.iMaxTimesPzzl);
     }
     cfg.Write("SampleOffered", 1L);
@@ -147,7 +147,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     const int sw = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
     const int sh = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
     auto stage = [&splash, &app](const char* text) {
-        splash.ShowStatus(text);
+        splash.ShowStatus(wxGetTranslation(text));
         return !quitRequested(app.quitSignals);
     };
     auto leave = [&splash] {
@@ -155,11 +155,11 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
         wxTheApp->ExitMainLoop();
     };
 
-    if (!stage("Reading settings")) return leave();
+    if (!stage(wxTRANSLATE("Reading settings"))) return leave();
     std::unique_ptr<wxFileConfig> cfg = openSettings();
     readSettings(*cfg, app.settings, app.placement);
 
-    if (!stage("Check new version")) return leave();
+    if (!stage(wxTRANSLATE("Check new version"))) return leave();
     if (clientIdNeedsRenewal(app.settings.sLXClientID)) {
         renewClientId(*cfg, app.settings);
         wxString error;
@@ -170,7 +170,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     });
     checkPlacement(app.placement, sw, sh);
 
-    if (!stage("Open data base")) return leave();
+    if (!stage(wxTRANSLATE("Open data base"))) return leave();
     std::error_code ec;
     const bool newDatabase = !std::filesystem::exists(app.sDbFile, ec);
     if (!app.db.openDB(app.sDbFile)) {
@@ -183,15 +183,15 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
         showMessage(text, "Ooops....", MsgKind::Error);
         return leave();
     }
-    if (!stage("Check answers number")) return leave();
+    if (!stage(wxTRANSLATE("Check answers number"))) return leave();
     app.db.clearAnswers();
-    if (!stage("Check sound files")) return leave();
+    if (!stage(wxTRANSLATE("Check sound files"))) return leave();
     app.db.checkSoundFiles();
-    if (!stage("Updating DB")) return leave();
+    if (!stage(wxTRANSLATE("Updating DB"))) return leave();
     app.db.dbMaintenance(app.settings.iMaxTimesPzzl);
     offerSampleModule(app, *cfg, splash, newDatabase);
 
-    if (!stage("Creating dialogs")) return leave();
+    if (!stage(wxTRANSLATE("Creating dialogs"))) return leave();
     MainDialog* dlg = new MainDialog(nullptr, app.settings, app.db, app.dictionary);
     app.mainWindowBuilt(dlg);
     wxIcon icon;
@@ -215,7 +215,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     app.windowsPlaced = true;
     for (int i = 0; i < 4; ++i) pause(20);
 
-    splash.ShowStatus("Launching main dialog");
+    splash.ShowStatus(_("Launching main dialog"));
     if (closed()) return stop();
     dlg->ShowTopItem();
     wxYield();

@@ -9,6 +9,7 @@
 #include "app/cmdline.h"
 #include "site/sitedesk.h"
 #include "text/folders.h"
+#include "text/translate.h"
 
 class Implm_welcome;
 class MainApp;
@@ -44,7 +45,7 @@ void placeSideWindows(MainDialog& dlg, const WindowPlacement& wp);
 void takePlacement(const MainDialog& dlg, WindowPlacement& wp);
 // Name of the single-instance lock.
 inline constexpr const char* kInstanceName = "Lexorin_070917";
-inline constexpr const char* kAlreadyRunning = "It seems that program 'Lexorin' is already running.";
+inline constexpr const char* kAlreadyRunning = wxTRANSLATE("It seems that program 'Lexorin' is already running.");
 
 // When the process started (static initialisation, before main); the
 // start-up's length goes to the debug log.

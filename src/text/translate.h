@@ -12,5 +12,6 @@
 
 #define trU8(s) wxGetTranslation(wxString::FromUTF8(s))
 
-// A translated text as the rooms below the windows pass texts on: UTF-8.
-inline std::string trText(const wxString& translated) { return translated.utf8_string(); }
+// The translation of an English text as UTF-8, the form in which the rooms
+// below the windows pass texts on.
+inline std::string trs(const char* english) { return wxGetTranslation(wxString::FromUTF8(english)).utf8_string(); }

@@ -21,6 +21,7 @@
 #include "db/modules.h"
 #include "maker/makemodule.h"
 #include "text/folders.h"
+#include "text/translate.h"
 
 namespace fs = std::filesystem;
 namespace mm = makemodule;
@@ -35,6 +36,9 @@ const char* const kModuleFolder = "Data";
 
 std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
 wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
+std::string noSuchFile(const std::string& path) {
+    return wxString::Format(_("%s: there is no such file."), wx(path)).utf8_string();
+}
 
 std::string trimmed(std::string s) {
     const auto first = s.find_first_not_of(" \t");
@@ -207,30 +211,34 @@ std::string MakeModuleDialog::checkInput() const {
     const bool subtitles = m_source->GetSelection() == static_cast<int>(Source::Subtitles);
     const std::string rec = utf8(m_recording->GetPath()), text = utf8(m_text->GetPath());
     const std::string trans = subtitles ? utf8(m_translations->GetPath()) : std::string();
-    if (rec.empty()) return "Choose the recording (MP3, WAV, OGG or FLAC).";
-    if (!regularFile(rec)) return rec + ": there is no such file.";
-    if (text.empty()) return subtitles ? "Choose the subtitles (SRT or WebVTT)." : "Choose the text of the recording.";
-    if (!regularFile(text)) return text + ": there is no such file.";
-    if (!trans.empty() && !regularFile(trans)) return trans + ": there is no such file.";
+    if (rec.empty()) return trs("Choose the recording (MP3, WAV, OGG or FLAC).");
+    if (!regularFile(rec)) return noSuchFile(rec);
+    if (text.empty()) return subtitles ? trs("Choose the subtitles (SRT or WebVTT).") : trs("Choose the text of the recording.");
+    if (!regularFile(text)) return noSuchFile(text);
+    if (!trans.empty() && !regularFile(trans)) return noSuchFile(trans);
 
     const std::string name = moduleName();
-    if (name.empty()) return "Give the module a name.";
+    if (name.empty()) return trs("Give the module a name.");
     bool bad = name[0] == '.' || name.size() > kMaxNameBytes;
     for (unsigned char c : name) bad = bad || c < 0x20 || c == 0x7f || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
     if (bad)
-        return "A module name may not hold / \\ : * ? \" < > | nor begin with a dot, and has at most " +
-               std::to_string(kMaxNameBytes) + " bytes.";
+        return wxString::Format(_("A module name may not hold / \\ : * ? \" < > | nor begin with a dot, and has at most %d bytes."),
+                                static_cast<int>(kMaxNameBytes))
+            .utf8_string();
     // Never write over a module, installed or only lying in Data/. Long
     // subtitles become NAME-01, NAME-02 ...
     for (const std::string& base : {name, name + "-01"}) {
         bool taken = isModuleInstalled(m_db, base);
         for (const char* ext : {".txt", ".mp3", ".pos"})
             taken = taken || regularFile(std::string(kModuleFolder) + "/" + base + ext);
-        if (taken) return "There is a module named \"" + base + "\" already: choose another name.";
+        if (taken)
+            return wxString::Format(_("There is a module named \"%s\" already: choose another name."), wx(base)).utf8_string();
     }
     std::error_code ec;
     fs::create_directories(kModuleFolder, ec);
-    if (ec) return fs::absolute(kModuleFolder).string() + ": cannot make the folder (" + ec.message() + ").";
+    if (ec)
+        return wxString::Format(_("%s: cannot make the folder (%s)."), wx(fs::absolute(kModuleFolder).string()), wx(ec.message()))
+            .utf8_string();
     return {};
 }
 
@@ -297,7 +305,7 @@ void MakeModuleDialog::start() {
         shared->stage = stage;
     };
     setWorking(true);
-    setStatus("Starting…", false);
+    setStatus(trs("Starting…"), false);
     m_worker = std::thread([shared, r = std::move(r)] {
         mm::Result result = mm::makeModule(r);
         std::lock_guard<std::mutex> g(shared->lock);
@@ -345,12 +353,12 @@ void MakeModuleDialog::finish(const mm::Result& r) {
     switch (r.status) {
     case mm::Result::Status::Cancelled:
         m_gauge->SetValue(0);
-        setStatus("Cancelled: no module was made.", false);
+        setStatus(trs("Cancelled: no module was made."), false);
         break;
     case mm::Result::Status::Refused:
     case mm::Result::Status::Failed:
         m_gauge->SetValue(0);
-        setStatus("No module was made: " + r.error, true);
+        setStatus(wxString::Format(_("No module was made: %s"), wx(r.error)).utf8_string(), true);
         break;
     case mm::Result::Status::Done: {
         m_gauge->SetValue(kGaugeRange);
@@ -362,15 +370,18 @@ void MakeModuleDialog::finish(const mm::Result& r) {
                 failed.push_back(fs::path(txt).stem().string());
             }
         }
-        const std::string what = r.modules.size() == 1 ? "Module \"" + m_baseName + "\""
-                                                       : std::to_string(r.modules.size()) + " modules \"" + m_baseName + "-…\"";
+        const wxString what = r.modules.size() == 1
+                                  ? wxString::Format(_("Module \"%s\""), wx(m_baseName))
+                                  : wxString::Format(trU8("%d modules \"%s-…\""), static_cast<int>(r.modules.size()), wx(m_baseName));
         if (failed.empty()) {
-            setStatus(what + " made and added: " + std::to_string(r.sentences.size()) + " sentences. It is ready to learn.",
+            setStatus(wxString::Format(_("%s made and added: %d sentences. It is ready to learn."), what,
+                                       static_cast<int>(r.sentences.size()))
+                          .utf8_string(),
                       false);
         } else {
             std::string names;
             for (const std::string& f : failed) names += (names.empty() ? "" : ", ") + f;
-            setStatus(what + " made in Data, but not added: " + names + ".", true);
+            setStatus(wxString::Format(_("%s made in Data, but not added: %s."), what, wx(names)).utf8_string(), true);
         }
         break;
     }
@@ -393,7 +404,7 @@ void MakeModuleDialog::onClose(wxCommandEvent&) {
         // Cancel: the timer shows the outcome once the maker has stopped.
         m_cancel = true;
         m_close->Enable(false);
-        setStatus("Stopping…", false);
+        setStatus(trs("Stopping…"), false);
         return;
     }
     if (IsModal()) {

@@ -1,3 +1,4 @@
+#include "text/translate.h"
 #include "ui/main.h"
 
 #include <wx/dcclient.h>
@@ -227,7 +228,7 @@ void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
     if (page == kPageLearn) {
         if (bModulesSetWasChanged) {
             bModulesSetWasChanged = false;
-            showProgress("Prepare sounds", 2, 100);
+            showProgress(trs("Prepare sounds"), 2, 100);
             ChooseTopAndNext();
             PrepareSounds();
             hideProgress();

@@ -18,6 +18,7 @@
 #include "text/message.h"
 #include "text/numbers.h"
 #include "text/settings.h"
+#include "text/translate.h"
 #include "ui/main.h"
 #include "ui/resources.h"
 
@@ -173,7 +174,7 @@ void MainDialog::BtnSwchRcrdClick(wxCommandEvent& event) {
     session.bDone = false;
     btnNextSent->Enable(false);
 
-    showProgress("Preparing sounds", 99, 100);
+    showProgress(trs("Preparing sounds"), 99, 100);
     ChooseTopAndNext();
     PrepareSounds();
     ShowTopItem();
