@@ -25,6 +25,17 @@
 #include "text/message.h"
 #include "ui/main.h"
 
+// The window's board state in reach, named one by one as the window tests
+// name it (the window makes a TestWindow its friend for that).
+struct TestWindow : MainDialog {
+    using MainDialog::MainDialog;
+    using MainDialog::dcWords;
+    using MainDialog::dcWordsBack;
+    using MainDialog::iGlbActWord;
+    using MainDialog::sentence;
+    using MainDialog::session;
+};
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -86,7 +97,7 @@ int main(int argc, char** argv) {
 
     {
         Dictionary dictionary(dir.string());  // no plug-in there
-        auto* win = new MainDialog(nullptr, settings, dbDeals, dictionary);
+        auto* win = new TestWindow(nullptr, settings, dbDeals, dictionary);
         win->Move(0, 0);
         win->Show();
         drain();
