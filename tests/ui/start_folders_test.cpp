@@ -4,6 +4,8 @@
 // The dialogs are GTK's own file choosers, shown by real clicks; the test
 // reads the folder each one shows and chooses files in it as a learner would.
 #include <gtk/gtk.h>
+
+#include <cctype>
 #include <wx/filepicker.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -37,8 +39,26 @@ std::string takeString(gchar* s) {
     return out;
 }
 
+// Shows the chooser's filter that lets `file` be seen ("ZIP files" for a
+// .zip): GTK shows the first filter first, and a hidden file is never chosen.
+void showFilterFor(GtkFileChooser* c, const std::string& file) {
+    std::string ext = file.substr(file.rfind('.') + 1);
+    for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    GSList* filters = gtk_file_chooser_list_filters(c);
+    for (GSList* l = filters; l; l = l->next) {
+        const char* name = gtk_file_filter_get_name(GTK_FILE_FILTER(l->data));
+        if (name && std::string(name).find(ext) != std::string::npos) {
+            gtk_file_chooser_set_filter(c, GTK_FILE_FILTER(l->data));
+            break;
+        }
+    }
+    g_slist_free(filters);
+}
+
 // Works a file chooser from a timer while whatever opened it waits for it:
-// notes the folder it shows, then cancels it or chooses `file` in it.
+// notes the folder it shows, then cancels it or chooses `file` in it. A
+// chooser that will not choose the file is cancelled after a while: the
+// modal chooser would otherwise hold the test for ever.
 class ChooserHand {
 public:
     explicit ChooserHand(std::string file = {}) : m_file(std::move(file)) {
@@ -56,17 +76,23 @@ private:
         if (m_folder.empty()) {
             m_folder = takeString(gtk_file_chooser_get_current_folder(c));
             if (m_folder.empty()) return;  // not shown whole yet
-            if (!m_file.empty()) gtk_file_chooser_set_filename(c, m_file.c_str());
+            if (!m_file.empty()) {
+                showFilterFor(c, m_file);
+                gtk_file_chooser_set_filename(c, m_file.c_str());
+            }
         }
         // The chooser selects a file once it has read the folder.
-        if (!m_file.empty() && takeString(gtk_file_chooser_get_filename(c)) != m_file) return;
-        gtk_dialog_response(GTK_DIALOG(c), m_file.empty() ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT);
+        const bool chosen = m_file.empty() || takeString(gtk_file_chooser_get_filename(c)) == m_file;
+        if (!chosen && m_watch.Time() < 30000) return;
+        EXPECT_TRUE(chosen) << m_file << " could not be chosen in the file chooser";
+        gtk_dialog_response(GTK_DIALOG(c), m_file.empty() || !chosen ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT);
         m_done = true;
     }
 
     std::string m_file;
     std::string m_folder;
     bool m_done = false;
+    wxStopWatch m_watch;
     wxTimer m_timer;
 };
 
