@@ -4,14 +4,10 @@
 
 #include <wx/string.h>
 
-time_t GetTimeFromChar(const char* text) {
-    if (!text) return 0;
-    wxString s = wxString::FromUTF8(text);
-    s.Replace("-", " ");
-    s.Replace(":", " ");
-    s.Replace(" 0", " ");
-    int y = 1970, mo = 1, d = 1, h = 0, mi = 0, sec = 0;
-    std::sscanf(s.utf8_str(), "%i %i %i %i %i %i", &y, &mo, &d, &h, &mi, &sec);
+namespace {
+
+// The local standard time (no summer time) of a civil date and clock time.
+time_t standardTime(int y, int mo, int d, int h, int mi, int sec) {
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
@@ -21,6 +17,19 @@ time_t GetTimeFromChar(const char* text) {
     tm.tm_sec = sec;
     tm.tm_isdst = 0;
     return std::mktime(&tm);
+}
+
+}  // namespace
+
+time_t GetTimeFromChar(const char* text) {
+    if (!text) return 0;
+    wxString s = wxString::FromUTF8(text);
+    s.Replace("-", " ");
+    s.Replace(":", " ");
+    s.Replace(" 0", " ");
+    int y = 1970, mo = 1, d = 1, h = 0, mi = 0, sec = 0;
+    std::sscanf(s.utf8_str(), "%i %i %i %i %i %i", &y, &mo, &d, &h, &mi, &sec);
+    return standardTime(y, mo, d, h, mi, sec);
 }
 
 namespace {
@@ -55,18 +64,6 @@ bool storedFields(const char* t, int f[6]) {
     f[4] = two(14);
     f[5] = two(17);
     return f[1] >= 1 && f[1] <= 12 && f[2] >= 1 && f[2] <= 31 && f[3] <= 23 && f[4] <= 59 && f[5] <= 59;
-}
-
-time_t standardTime(int y, int mo, int d, int h, int mi, int sec) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = sec;
-    tm.tm_isdst = 0;
-    return std::mktime(&tm);
 }
 
 }  // namespace
