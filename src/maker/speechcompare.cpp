@@ -85,6 +85,7 @@ Comparison compareSpeech(const Reference& ref, const float* x, size_t n, int rat
     const size_t na = rs.size(), nb = ls.size();
     if (nb < 10) {
         c.error = "nothing was said in the recording";
+        c.nothingSaid = true;
         return c;
     }
     const std::vector<float> a = voiceFeatures(ref.sound.mfcc, rs);

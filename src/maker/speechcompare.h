@@ -42,6 +42,7 @@ struct WordResult {
 struct Comparison {
     bool ok = false;
     std::string error;  // for the learner when !ok (nothing said, the sentence's sound unusable)
+    bool nothingSaid = false;  // !ok because the recording holds no speech
     int score = 0;      // 0..100, rises with closeness
     std::vector<WordResult> words;
     // One point every 10 ms over the sentence's speech, from curveStart

@@ -6,6 +6,7 @@
 // ask for what they want through the operations below.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/dcmemory.h>
@@ -13,6 +14,7 @@
 
 #include "db/dbdeals.h"
 #include "db/listrows.h"
+#include "maker/speechdesk.h"
 #include "puzzle/ELSentence.h"
 #include "schedule/session.h"
 #include "sound/sound.h"
@@ -209,6 +211,9 @@ private:
     void stopSoundTimers();                          // ends a timed playback or recording
     void contextToTextBefore(const wxString& line);  // the context, an empty line, line
     void drawRecordingGraphs(bool sentence, bool recording);  // the recording view's graphs
+    void compareRecording();                          // sends the recording to the speech desk
+    void onSpeechReport(const makemodule::SpeechReport& report);
+    void drawSpeechComparison();                      // the words, the score and the pitch curves
     void dropTile(int act, int active, int boardW, int boardH);
     // The comments and pictures windows follow the sentence on the board
     // (null: no sentence).
@@ -287,6 +292,16 @@ private:
     GraphsView graphs;
     int m_shownItem = -1;          // the sentence the board was last set up for
     bool m_recordingView = false;  // the board shows the recording view
+    // The recording view's comparison of the last recording with the
+    // sentence's own sound (main_sound.cpp): made by the speech desk after
+    // the record timer ends, shown above the level graphs, its score stored.
+    struct SpeechView {
+        int sentenceId = -1;        // the sentence compared (or being compared)
+        unsigned long ticket = 0;   // the command whose report is awaited; 0: none
+        std::optional<makemodule::Comparison> result;
+        wxString failure;           // for the learner when it could not be compared
+    } speechView;
+    std::unique_ptr<makemodule::SpeechDesk> speechDesk;  // from the first recording until the workers end
     int m_editItem = -1;           // the sentence the Edit page's fields were filled from
 };
 

@@ -1,19 +1,26 @@
 // The sound side of the main window: the sound workers' start and end, the
 // sentence sounds, the four sound buttons of the Learn page, the record and
-// play timers, "Show answer", the level graphs and the recording view.
+// play timers, "Show answer", the level graphs and the recording view with
+// its comparison of the recording with the sentence.
 #include "ui/main_sound.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "db/speechscores.h"
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
 #include "sound/sound.h"
+#include "sound/wavimage.h"
+#include "text/codepage.h"
+#include "text/datetime.h"
 #include "text/log.h"
 #include "text/message.h"
 #include "text/numbers.h"
@@ -36,7 +43,59 @@ bool playbackTimeIsOver(long long now, long long start, float len) {
     return now >= start + static_cast<long long>(len);
 }
 
+RecordingViewLayout recordingViewLayout(const wxSize& board) {
+    const int w = board.GetWidth(), h = board.GetHeight();
+    constexpr int kWordsBand = 60;  // two lines of the words
+    const int graph = std::max(0, (h - kWordsBand) * 3 / 10);
+    RecordingViewLayout l;
+    l.words = wxRect(5, 5, w - 10, kWordsBand - 10);
+    l.sentence = wxRect(5, kWordsBand, w - 10, graph - 5);
+    l.recording = wxRect(5, kWordsBand + graph, w - 10, graph - 5);
+    l.pitch = wxRect(5, kWordsBand + 2 * graph, w - 10, h - kWordsBand - 2 * graph - 5);
+    return l;
+}
+
 namespace {
+
+// A WAV image's samples as mono -1..1 (the channels averaged); false when it
+// holds none.
+bool monoSamples(const SoundImage& image, std::vector<float>& out, int& rate) {
+    if (!image || image->size() <= kWavHeaderSize) return false;
+    const WavInfo h = ReadWavHeader(image->data());
+    if (h.channels <= 0 || h.sampleRate <= 0) return false;
+    const size_t bytes = std::min(static_cast<size_t>(std::max(h.dataLength, 0)), image->size() - kWavHeaderSize);
+    const size_t frames = bytes / 2 / static_cast<size_t>(h.channels);
+    const unsigned char* samples = image->data() + kWavHeaderSize;
+    out.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        int sum = 0;
+        for (int c = 0; c < h.channels; ++c) sum += SampleAt(samples, static_cast<long>(i * h.channels + c));
+        out[i] = static_cast<float>(sum) / (32768.0f * static_cast<float>(h.channels));
+    }
+    rate = h.sampleRate;
+    return frames > 0;
+}
+
+// The two pitch curves over r, on a logarithmic scale of the range both use:
+// the sentence's and the learner's at the moments the comparison paired.
+void drawPitchCurves(wxDC& dc, const wxRect& r, const makemodule::Comparison& c) {
+    const size_t n = std::min(c.referencePitch.size(), c.learnerPitch.size());
+    float lo = 1e9f, hi = 0;
+    for (const std::vector<float>* curve : {&c.referencePitch, &c.learnerPitch})
+        for (float f : *curve)
+            if (f > 0) lo = std::min(lo, f), hi = std::max(hi, f);
+    if (n < 2 || hi <= 0 || r.width < 20 || r.height < 20) return;
+    const double logLo = std::log(lo / 1.1), logHi = std::log(hi * 1.1);
+    const auto x = [&](size_t i) { return r.x + 5 + static_cast<int>(static_cast<double>(i) * (r.width - 10) / static_cast<double>(n - 1)); };
+    const auto y = [&](float f) {
+        return r.GetBottom() - 5 - static_cast<int>((std::log(f) - logLo) / (logHi - logLo) * (r.height - 10));
+    };
+    for (const auto& [curve, colour] : {std::pair{&c.referencePitch, kPitchSentenceColour}, std::pair{&c.learnerPitch, kPitchLearnerColour}}) {
+        dc.SetPen(wxPen(colour, 2, wxPENSTYLE_SOLID));
+        for (size_t i = 1; i < n; ++i)
+            if ((*curve)[i - 1] > 0 && (*curve)[i] > 0) dc.DrawLine(x(i - 1), y((*curve)[i - 1]), x(i), y((*curve)[i]));
+    }
+}
 
 // A long context keeps its last 65 bytes, from the first whole UTF-8
 // character on.
@@ -63,6 +122,7 @@ void MainDialog::StartWorkers() {
 }
 
 void MainDialog::StopWorkers() {
+    speechDesk.reset();
     sound.StopSoundWorkers();
     sound.notices().setHook(nullptr);
 }
@@ -115,24 +175,133 @@ void MainDialog::ShowSndsGrph(const unsigned char* image, size_t capacity, size_
 }
 
 void MainDialog::drawRecordingGraphs(bool upper, bool lower) {
-    const wxSize size = pnlWords->GetClientSize();
-    const int w = size.GetWidth(), h = size.GetHeight();
+    const RecordingViewLayout l = recordingViewLayout(pnlWords->GetClientSize());
     if (upper) {
         const SoundImage& current = sound.current();
         const unsigned char* image = current ? current->data() : nullptr;
         const size_t bytes = current ? current->size() : 0;
-        ShowSndsGrph(image, bytes, bytes, dcWords.get(), 5, 5, w - 10, h / 2 - 10, 0, 0, 0, true);
+        ShowSndsGrph(image, bytes, bytes, dcWords.get(), l.sentence.x, l.sentence.y, l.sentence.width,
+                     l.sentence.height, 0, 0, 0, true);
+        drawSpeechComparison();
     }
     if (lower)
-        ShowSndsGrph(sound.recording(), kSoundRSize, sound.recordingReadable(), dcWords.get(), 5, h / 2 + 5, w - 10,
-                     h / 2 - 10, 0, 0, 0, true);
+        ShowSndsGrph(sound.recording(), kSoundRSize, sound.recordingReadable(), dcWords.get(), l.recording.x,
+                     l.recording.y, l.recording.width, l.recording.height, 0, 0, 0, true);
     pnlWords->Refresh(false);
 }
 
 void MainDialog::ShowRecordingView() {
     // The text above the board is ShowTopItem's.
     dcWords->GradientFillLinear(wxRect(0, 0, 998, 498), wxColour(230, 255, 255), wxColour(224, 255, 255), wxSOUTH);
+    // A comparison belongs to its sentence; one still being made for another
+    // is not shown (its score is stored all the same).
+    if (speechView.sentenceId != session.iTopItem) speechView = SpeechView{};
     drawRecordingGraphs(true, true);
+}
+
+void MainDialog::compareRecording() {
+    if (!sound.workersRunning() || !session.vcTopItem || !m_recordingView) return;
+    // Its thread is started by the first recording: many learners never record.
+    if (!speechDesk)
+        speechDesk = std::make_unique<makemodule::SpeechDesk>(
+            [this](makemodule::SpeechReport report) { CallAfter([this, report] { onSpeechReport(report); }); });
+    makemodule::SpeechCommand command;
+    command.sentenceId = session.iTopItem;
+    command.sentence = cp1251toUtf8(session.vcTopItem->stract, false);
+    speechView = SpeechView{};
+    speechView.sentenceId = command.sentenceId;
+    if (!monoSamples(sound.current(), command.reference, command.referenceRate) ||
+        !monoSamples(sound.recordingImage(), command.attempt, command.attemptRate)) {
+        speechView.failure = _("This sentence has no sound to compare the recording with.");
+    } else {
+        speechView.ticket = speechDesk->send(std::move(command));
+    }
+    drawSpeechComparison();
+    pnlWords->Refresh(false);
+}
+
+void MainDialog::onSpeechReport(const makemodule::SpeechReport& report) {
+    const makemodule::Comparison& c = report.comparison;
+    // Every attempt compared counts, also when the learner has moved on.
+    if (c.ok) addSpeechScore(db, report.sentenceId, nowDateTimeText(), c.score);
+    if (report.ticket != speechView.ticket) return;
+    speechView.ticket = 0;
+    if (c.ok) speechView.result = c;
+    else
+        speechView.failure = c.nothingSaid ? _("Nothing was heard in the recording: is the microphone on?")
+                                           : _("This recording could not be compared with the sentence.");
+    if (!m_recordingView || session.iTopItem != report.sentenceId) return;
+    drawSpeechComparison();
+    pnlWords->Refresh(false);
+}
+
+void MainDialog::drawSpeechComparison() {
+    wxDC* dc = dcWords.get();
+    if (!dc) return;
+    const RecordingViewLayout l = recordingViewLayout(pnlWords->GetClientSize());
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(wxBrush(wxColour(230, 255, 255), wxBRUSHSTYLE_SOLID));
+    dc->DrawRectangle(l.words);
+    dc->SetPen(wxPen(kGraphFrameColour, 1, wxPENSTYLE_SOLID));
+    dc->SetBrush(wxBrush(kGraphFillColour, wxBRUSHSTYLE_SOLID));
+    dc->DrawRectangle(l.pitch);
+
+    wxFont font(wxFontInfo(14).Family(wxFONTFAMILY_SWISS));
+    dc->SetFont(font);
+    dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const int lineH = dc->GetCharHeight();
+    if (speechView.ticket) {
+        dc->SetTextForeground(wxColour(90, 90, 90));
+        dc->DrawText(_("Comparing your recording with the sentence..."), l.words.x + 5, l.words.y + 2);
+        return;
+    }
+    if (!speechView.failure.empty()) {
+        dc->SetTextForeground(kWordMissedColour);
+        dc->DrawText(speechView.failure, l.words.x + 5, l.words.y + 2);
+        return;
+    }
+    if (!speechView.result) return;
+    const makemodule::Comparison& c = *speechView.result;
+
+    // The score at the right, the words before it, each in its mark's colour
+    // (a word missed struck through), over two lines when they need them.
+    const wxString score = wxString::Format(_("Score %d"), c.score);
+    dc->SetFont(font.Bold().Scaled(1.2f));
+    const wxSize scoreSize = dc->GetTextExtent(score);
+    dc->SetTextForeground(wxColour(0, 0, 0));
+    dc->DrawText(score, l.words.GetRight() - 5 - scoreSize.x, l.words.y + (l.words.height - scoreSize.y) / 2);
+    dc->SetFont(font);
+    const int right = l.words.GetRight() - 20 - scoreSize.x;
+    int x = l.words.x + 5, y = l.words.y + 2;
+    const int space = dc->GetTextExtent(" ").x;
+    for (const makemodule::WordResult& w : c.words) {
+        const wxString word = wxString::FromUTF8(w.word.text);
+        const int width = dc->GetTextExtent(word).x;
+        if (x + width > right && x > l.words.x + 5) {
+            x = l.words.x + 5;
+            y += lineH + 2;
+        }
+        const wxColour& colour = w.mark == makemodule::WordMark::Good        ? kWordGoodColour
+                                 : w.mark == makemodule::WordMark::Different ? kWordDifferentColour
+                                                                             : kWordMissedColour;
+        dc->SetTextForeground(colour);
+        dc->DrawText(word, x, y);
+        if (w.mark == makemodule::WordMark::Missed) {
+            dc->SetPen(wxPen(colour, 2, wxPENSTYLE_SOLID));
+            dc->DrawLine(x, y + lineH / 2, x + width, y + lineH / 2);
+        }
+        x += width + space;
+    }
+    drawPitchCurves(*dc, l.pitch, c);
+    // Which curve is which.
+    wxFont small(wxFontInfo(9).Family(wxFONTFAMILY_SWISS));
+    dc->SetFont(small);
+    int lx = l.pitch.x + 8;
+    for (const auto& [label, colour] : {std::pair{_("sentence"), kPitchSentenceColour}, std::pair{_("you"), kPitchLearnerColour}}) {
+        dc->SetTextForeground(colour);
+        dc->DrawText(label, lx, l.pitch.y + 3);
+        lx += dc->GetTextExtent(label).x + 12;
+    }
 }
 
 void MainDialog::contextToTextBefore(const wxString& line) {
@@ -143,7 +312,8 @@ void MainDialog::contextToTextBefore(const wxString& line) {
 void MainDialog::OnProgressTimer(wxTimerEvent& event) {
     const long long now = soundTimerClock();
     if (event.GetId() == kRecordTimerId) {
-        if (recordingTimeIsOver(now, iStrtR, fTLen)) {
+        const bool over = recordingTimeIsOver(now, iStrtR, fTLen);
+        if (over) {
             tmRecord->Stop();
             session.bDone = true;
             session.bHaveBeenAns = false;
@@ -152,6 +322,7 @@ void MainDialog::OnProgressTimer(wxTimerEvent& event) {
         }
         // The recording grows while the device fills the buffer.
         drawRecordingGraphs(false, true);
+        if (over) compareRecording();
         pnlWords->Update();
     } else if (event.GetId() == kPlayTimerId) {
         if (!playbackTimeIsOver(now, iStrtL, fTLen)) return;
@@ -199,6 +370,10 @@ void MainDialog::BtnDoPlaySnClick(wxCommandEvent& event) {
 
 void MainDialog::BtnRecordngClick(wxCommandEvent& event) {
     sound.InitializeRecordMemory();
+    // The comparison shown was of the attempt before this one.
+    speechView = SpeechView{};
+    speechView.sentenceId = session.iTopItem;
+    if (m_recordingView) drawSpeechComparison();
     fTLen = SoundDuration(sound.current()) + 0.5f;
     iStrtR = static_cast<int>(soundTimerClock());
     btnRecordng->Enable(false);

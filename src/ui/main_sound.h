@@ -1,9 +1,10 @@
 #pragma once
 // The Learn page's sound side as the main window uses it: the decisions of
-// the record and play timers and the colours of the level graphs.
+// the record and play timers, the recording view's layout and its colours.
 #include <functional>
 
 #include <wx/colour.h>
+#include <wx/gdicmn.h>
 
 // Whole seconds of the UTC clock that the record and play timers compare.
 long long utcSeconds();
@@ -21,3 +22,18 @@ bool playbackTimeIsOver(long long now, long long start, float len);
 inline const wxColour kGraphLineColour(0, 70, 160);
 inline const wxColour kGraphFrameColour(150, 190, 200);
 inline const wxColour kGraphFillColour(248, 255, 255);
+
+// The recording view on a board of this size: the compared sentence's words
+// with the score, the sentence's level graph, the recording's, and the two
+// pitch curves under them.
+struct RecordingViewLayout {
+    wxRect words, sentence, recording, pitch;
+};
+RecordingViewLayout recordingViewLayout(const wxSize& board);
+
+// The words' marks and the pitch curves.
+inline const wxColour kWordGoodColour(0, 130, 60);
+inline const wxColour kWordDifferentColour(215, 110, 0);
+inline const wxColour kWordMissedColour(200, 0, 0);
+inline const wxColour kPitchSentenceColour(0, 110, 210);
+inline const wxColour kPitchLearnerColour(230, 90, 0);

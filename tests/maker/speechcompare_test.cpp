@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +18,7 @@
 #include "fixtures/speech.h"
 #include "maker/pitch.h"
 #include "maker/speechcompare.h"
+#include "maker/speechdesk.h"
 
 namespace mm = makemodule;
 
@@ -288,6 +292,70 @@ TEST(PitchCurve, FollowsAVoiceFromLowToHigh) {
     for (const std::vector<float>* x : {&quiet, &noise}) {
         const std::vector<float> p = mm::pitchCurve(x->data(), x->size(), 11025);
         EXPECT_LE(std::count_if(p.begin(), p.end(), [](float f) { return f > 0; }), 5);
+    }
+}
+
+// The worker the recording view uses: a report for each command served, the
+// sentence analysed once for several attempts, a command still waiting
+// replaced by a newer one, and no report once the desk is gone.
+TEST(SpeechDesk, ServesTheNewestAttemptAndReportsNothingAfterItsEnd) {
+    const std::string sentence = "My sister bought a small red car last week.";
+    const fx::SpokenWords& ref = spoken(sentence, sentenceVoice());
+    const fx::SpokenWords& said = spoken(sentence, learnerVoice("rms", 1.1, -200));
+    auto command = [&](int id) {
+        mm::SpeechCommand c;
+        c.sentenceId = id;
+        c.sentence = sentence;
+        c.reference = floats(ref.pcm);
+        c.referenceRate = ref.pcm.rate;
+        c.attempt = floats(said.pcm);
+        c.attemptRate = said.pcm.rate;
+        return c;
+    };
+    std::mutex m;
+    std::vector<mm::SpeechReport> reports;
+    auto wait = [&](size_t n) {
+        for (int i = 0; i < 6000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (reports.size() >= n) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    {
+        mm::SpeechDesk desk([&](mm::SpeechReport r) {
+            std::lock_guard<std::mutex> lock(m);
+            reports.push_back(std::move(r));
+        });
+        const unsigned long first = desk.send(command(3));
+        ASSERT_TRUE(wait(1));
+        // Three more while the worker is idle or busy: the last always comes.
+        desk.send(command(3));
+        desk.send(command(4));
+        const unsigned long last = desk.send(command(3));
+        ASSERT_TRUE(wait(2));
+        for (int i = 0; i < 6000 && desk.busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(desk.busy(), 0u);
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_EQ(reports.front().ticket, first);
+        EXPECT_EQ(reports.back().ticket, last);
+        EXPECT_LE(reports.size(), 4u);
+        for (const mm::SpeechReport& r : reports) {
+            ASSERT_TRUE(r.comparison.ok) << r.comparison.error;
+            EXPECT_EQ(r.comparison.words.size(), mm::splitWords(sentence).size());
+        }
+        // The same attempt at the same sentence scores the same, analysed once or again.
+        EXPECT_EQ(reports.front().comparison.score, reports.back().comparison.score);
+        desk.send(command(5));  // still under way or waiting when the desk ends
+    }
+    // The desk's end waited for the attempt under way, if it was taken up:
+    // at most its one report, the last; the reports are read without the lock.
+    const auto fives = std::count_if(reports.begin(), reports.end(), [](const mm::SpeechReport& r) { return r.sentenceId == 5; });
+    EXPECT_LE(fives, 1);
+    if (fives) {
+        EXPECT_EQ(reports.back().sentenceId, 5);
     }
 }
 

@@ -119,6 +119,9 @@ struct TestWindow : MainDialog {
     using MainDialog::iStrtL;
     using MainDialog::iStrtR;
     using MainDialog::bModulesSetWasChanged;
+    // The recording view's comparison: the command awaited, its result or
+    // what the learner is told instead.
+    using MainDialog::speechView;
     // The drawing surfaces: the board as composed, its ruled paper, the
     // Graphs page's picture.
     using MainDialog::bmpWords;

@@ -1,9 +1,10 @@
 // The Learn page's sound under Xvfb with the sample module: the workers live
 // as long as the window, the sentence's sound reaches SDL's disk driver, a
 // recording captures the driver's input for the sentence's length and the
-// record timer ends it, the play timer reveals the line, "Show answer" in
-// both modes, the level graphs on the board, and a machine without sound
-// devices.
+// record timer ends it, the recording is compared with the sentence (words
+// marked, the score shown and stored), the play timer reveals the line,
+// "Show answer" in both modes, the level graphs on the board, and a machine
+// without sound devices.
 #include <wx/filename.h>
 #include <wx/thread.h>
 #include <wx/uiaction.h>
@@ -18,9 +19,13 @@
 #include <set>
 
 #include "db/modulezip.h"
+#include "db/speechscores.h"
+#include "fixtures/speech.h"
 #include "main_window_support.h"
 #include "puzzle/ELSentence.h"
 #include "sound/sound.h"
+#include "text/codepage.h"
+#include "text/datetime.h"
 #include "text/numbers.h"
 #include "ui/main_sound.h"
 
@@ -140,19 +145,63 @@ protected:
                     ++n;
         return n;
     }
+    // Pixels of a colour inside a rectangle of the board surface.
+    int pixels(const wxRect& r, const wxColour& c) {
+        const wxImage img = board();
+        int n = 0;
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x)
+                n += img.GetRed(x, y) == c.Red() && img.GetGreen(x, y) == c.Green() && img.GetBlue(x, y) == c.Blue();
+        return n;
+    }
+    RecordingViewLayout layout() const { return recordingViewLayout(win->pnlWords->GetClientSize()); }
     // Rows of the lower graph that hold the graph colour.
     int lowerGraphRows() {
-        const wxSize s = win->pnlWords->GetClientSize();
+        const wxRect r = layout().recording;
         const wxImage img = board();
         int rows = 0;
-        for (int y = s.y / 2 + 5; y < s.y - 5; ++y)
-            for (int x = 5; x < s.x - 5; ++x)
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x)
                 if (img.GetRed(x, y) == kGraphLineColour.Red() && img.GetBlue(x, y) == kGraphLineColour.Blue() &&
                     img.GetGreen(x, y) == kGraphLineColour.Green()) {
                     ++rows;
                     break;
                 }
         return rows;
+    }
+
+    // The "microphone" gives the text as another voice than the module's
+    // says it (slower, lower, after a pause), or silence for an empty text.
+    void microphoneSays(const std::string& text) {
+        std::string input(2 * 11025 * 30, '\0');
+        if (!text.empty()) {
+            fx::SpeechOptions o;
+            o.voice = "awb";
+            o.tempo = 0.9;
+            o.pitchCents = -150;
+            o.rate = 11025;
+            o.lead = 0.4;
+            o.tail = 0.3;
+            o.noise = 0.004;
+            std::string error;
+            const auto said = fx::speakSentences({text}, o, &error);
+            ASSERT_TRUE(said) << error;
+            for (size_t i = 0; i < said->pcm.samples.size() && i < 11025 * 30; ++i)
+                SetSampleAt(reinterpret_cast<unsigned char*>(input.data()), static_cast<long>(i), said->pcm.samples[i]);
+        }
+        writeFile(dir.file("in.raw"), input);
+    }
+    // One recording round: record, let the capture end, the record timer end
+    // the recording, and the comparison come back.
+    void recordingRound() {
+        click(win->btnRecordng);
+        AudioOut& audio = win->sound.audio();
+        ASSERT_TRUE(waitFor([&] { return audio.capturedSamples() > 0 && !audio.isCapturing(); }));
+        g_now = g_now + static_cast<long long>(win->fTLen) + 3;
+        ticks();
+        ASSERT_FALSE(win->tmRecord->IsRunning());
+        ASSERT_TRUE(waitFor([&] { return win->speechView.ticket == 0; }, 60000));
+        pump(50);
     }
 
     void enterRecordingMode(int mode) {
@@ -288,7 +337,7 @@ TEST_F(SoundWindowTest, ARecordingCapturesTheInputForTheSentencesLengthAndCounts
     EXPECT_FALSE(win->session.bDone);
     EXPECT_FALSE(win->btnNextSent->IsEnabled());
     // Meanwhile the lower graph shows the recording.
-    EXPECT_GT(lowerGraphRows(), 20);
+    EXPECT_GT(lowerGraphRows(), layout().recording.height / 4);
     g_now = end + 1;
     ticks();
     EXPECT_FALSE(win->tmRecord->IsRunning());
@@ -409,7 +458,7 @@ TEST_F(SoundWindowTest, SwitchingRecordingModeTwiceComesBackWithTheLoopOff) {
 TEST_F(SoundWindowTest, TheBoardShowsBothLevelGraphsInRecordingMode) {
     open();
     const wxSize s = win->pnlWords->GetClientSize();
-    const wxRect upper(5, 5, s.x - 10, s.y / 2 - 10), lower(5, s.y / 2 + 5, s.x - 10, s.y / 2 - 10);
+    const wxRect upper = layout().sentence, lower = layout().recording;
     EXPECT_EQ(graphPixels(upper) + graphPixels(lower), 0);  // the puzzle
     enterRecordingMode(2);
     ASSERT_TRUE(soundsMade());
@@ -502,6 +551,56 @@ TEST_F(SoundWindowTest, DoubleClickOnTheRatingShowsTheTrendOnlyWhenDebugging) {
     }
 }
 
+// A recording round in which the learner says the sentence (another voice
+// than the module's, slower and lower, after a pause): once the record timer
+// ends it, the words appear in their marks' colours with the score, both
+// pitch curves are drawn, and the score is stored with the sentence. Then the
+// learner says nothing: the view says so and nothing is stored.
+TEST_F(SoundWindowTest, ARecordingIsComparedWithTheSentenceAndItsScoreKept) {
+    open();
+    enterRecordingMode(2);
+    ASSERT_TRUE(soundsMade());
+    const int id = win->session.iTopItem;
+    const std::string text = cp1251toUtf8(top().stract, false);
+    microphoneSays(text);
+    recordingRound();
+    ASSERT_TRUE(win->speechView.result) << win->speechView.failure;
+    const makemodule::Comparison& c = *win->speechView.result;
+    const std::vector<makemodule::TextWord> words = makemodule::splitWords(text);
+    ASSERT_EQ(c.words.size(), words.size());
+    for (size_t k = 0; k < words.size(); ++k) EXPECT_EQ(c.words[k].word.text, words[k].text);
+    EXPECT_GE(c.score, 0);
+    EXPECT_LE(c.score, 100);
+    // Each mark's colour where its words are; the score is written.
+    const RecordingViewLayout l = layout();
+    for (const auto& [mark, colour] : {std::pair{makemodule::WordMark::Good, kWordGoodColour},
+                                       std::pair{makemodule::WordMark::Different, kWordDifferentColour},
+                                       std::pair{makemodule::WordMark::Missed, kWordMissedColour}}) {
+        const bool used = std::any_of(c.words.begin(), c.words.end(), [&](const makemodule::WordResult& w) { return w.mark == mark; });
+        if (used) EXPECT_GT(pixels(l.words, colour), 20) << makemodule::markName(mark);
+        else EXPECT_EQ(pixels(l.words, colour), 0) << makemodule::markName(mark);
+    }
+    EXPECT_GT(pixels(l.words, *wxBLACK), 20);
+    // Both pitch curves, and the level graphs still where they were.
+    EXPECT_GT(pixels(l.pitch, kPitchSentenceColour), 50);
+    EXPECT_GT(pixels(l.pitch, kPitchLearnerColour), 50);
+    EXPECT_GT(graphPixels(l.sentence), l.sentence.width / 2);
+    EXPECT_GT(lowerGraphRows(), 20);
+    std::vector<SpeechScore> kept = speechScores(dbDeals, id);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].score, c.score);
+    EXPECT_GT(GetTimeFromChar(kept[0].when.c_str()), 0);
+
+    // The learner says nothing.
+    microphoneSays("");
+    recordingRound();
+    EXPECT_FALSE(win->speechView.result);
+    EXPECT_NE(win->speechView.failure.Find(_("Nothing was heard")), wxNOT_FOUND) << win->speechView.failure;
+    EXPECT_GT(pixels(l.words, kWordMissedColour), 10);
+    EXPECT_EQ(pixels(l.pitch, kPitchLearnerColour), 0);
+    EXPECT_EQ(speechScores(dbDeals, id).size(), 1u);
+}
+
 // The Learn page in recording mode after a recording, for a person to look at.
 TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
     const char* folder = std::getenv("LX_SHOTS");
@@ -510,18 +609,7 @@ TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
     open();
     enterRecordingMode(2);
     ASSERT_TRUE(soundsMade());
-    const SoundImage sound = win->sound.current();
-    // The learner repeats the sentence: the "microphone" gives the sentence's own sound.
-    const WavInfo h = ReadWavHeader(sound->data());
-    ASSERT_GT(h.sampleRate, 0);
-    const long frames = h.dataLength / 2 / h.channels;
-    std::string voice(2 * 11025 * 30, '\0');
-    for (long i = 0; i < 11025 * 30; ++i) {
-        const long j = static_cast<long>(i * (h.sampleRate / 11025.0));
-        if (j >= frames) break;
-        SetSampleAt(reinterpret_cast<unsigned char*>(voice.data()), i, SampleAt(sound->data() + 44, j * h.channels));
-    }
-    writeFile(dir.file("in.raw"), voice);
+    microphoneSays(cp1251toUtf8(top().stract, false));
     auto shoot = [&](const char* name) {
         pump(300);
         const wxRect r = win->GetScreenRect();
@@ -531,11 +619,12 @@ TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
         EXPECT_EQ(std::system(cmd.utf8_str()), 0) << cmd;
     };
     shoot("learn-recording-empty");
-    click(win->btnRecordng);
-    AudioOut& audio = win->sound.audio();
-    ASSERT_TRUE(waitFor([&] { return audio.capturedSamples() > 0 && !audio.isCapturing(); }));
-    ticks();
+    recordingRound();
     shoot("learn-recording");
+    // The two sounds compared, to listen to beside the picture.
+    const SoundImage sentence = win->sound.current(), recording = win->sound.recordingImage();
+    writeFile(std::string(folder) + "/sound-learn-recording-sentence.wav", std::string(sentence->begin(), sentence->end()));
+    writeFile(std::string(folder) + "/sound-learn-recording-attempt.wav", std::string(recording->begin(), recording->end()));
 }
 
 }  // namespace
