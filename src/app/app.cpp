@@ -19,9 +19,11 @@
 namespace {
 
 void installMessageHandlers(MainApp& app) {
-    setMessageHandler([](const std::string& text, const std::string& caption, MsgKind kind) {
+    setMessageHandler([&app](const std::string& text, const std::string& caption, MsgKind kind) {
         const long icon = kind == MsgKind::Error ? wxICON_ERROR : kind == MsgKind::Warning ? wxICON_WARNING : wxICON_INFORMATION;
         wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxCENTRE | icon);
+        // Without a window manager nobody else hands the keys back.
+        if (app.mainDialog) app.mainDialog->takeKeysBack();
     });
     setProgressHandler([&app](const std::string& label, int done, int total) {
         if (app.prgrFrame) app.prgrFrame->ShowProgress(label, done, total);

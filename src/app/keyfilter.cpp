@@ -11,6 +11,16 @@ int MainApp::FilterEvent(wxEvent& event) { return filterLearnPageKeys(dictionary
 
 int filterLearnPageKeys(Dictionary& dictionary, LearnPageKeys& keys, MainDialog* dlg, wxEvent& event) {
     const wxEventType type = event.GetEventType();
+    // A message box or the dictionary's window closed: the learning page
+    // takes the keys back once it has gone.
+    // (The event comes from the window's base destructor: only its parent
+    // can be asked; the window's own controls go only with the window.)
+    if (type == wxEVT_DESTROY) {
+        const auto* gone = static_cast<const wxWindow*>(event.GetEventObject());
+        if (gone && dlg && gone != dlg && gone->GetParent() == dlg && !dlg->IsBeingDeleted())
+            dlg->CallAfter([dlg] { dlg->takeKeysBack(); });
+        return wxEventFilter::Event_Skip;
+    }
     if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP) return wxEventFilter::Event_Skip;
     // The dictionary's own Ctrl+C, Ctrl+C passes untouched.
     if (dictionary.passOwnKey()) return wxEventFilter::Event_Skip;
@@ -21,7 +31,10 @@ int filterLearnPageKeys(Dictionary& dictionary, LearnPageKeys& keys, MainDialog*
         return wxEventFilter::Event_Skip;
     }
 
+    // Without a window manager the toolkit may know of no focus at all after
+    // a window closed, while the keys still come to the window's controls.
     wxWindow* focus = wxWindow::FindFocus();
+    if (!focus) focus = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (!focus || wxGetTopLevelParent(focus) != dlg || !dlg->learnPageShown()) return wxEventFilter::Event_Skip;
 
     const auto& key = static_cast<const wxKeyEvent&>(event);

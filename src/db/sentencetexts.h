@@ -7,7 +7,10 @@
 
 class DbDeals;
 
-// strbef, stract and straft of sentence id; false when the statement failed.
+// strbef, stract and straft of sentence id, and in one transaction the copies
+// of its old text that the sentences before and after it in its module hold
+// as their context (straft, strbef); false, with nothing changed, when a
+// statement failed.
 bool saveSentenceTexts(DbDeals& db, long long id, const std::string& before, const std::string& text,
                        const std::string& after);
 // strtrn of sentence id, with the time of the edit (dtedit).

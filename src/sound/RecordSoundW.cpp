@@ -95,6 +95,12 @@ size_t SoundDesk::recordingReadable() {
     return kWavHeaderSize + 2 * std::min(m_audio->capturedSamples(), static_cast<size_t>(kMaxRecordSamples));
 }
 
+size_t SoundDesk::recordedSamples() {
+    std::lock_guard<std::mutex> lock(m_recordMutex);
+    if (m_capture != Capture::Running) return 0;
+    return std::min(m_audio->capturedSamples(), static_cast<size_t>(kMaxRecordSamples));
+}
+
 SoundImage SoundDesk::recordingImage() {
     const size_t readable = recordingReadable();
     const unsigned char* SoundR = m_record.get();

@@ -102,6 +102,9 @@ public:
     // rest is being written by the microphone, or silence).
     const unsigned char* recording() const { return m_record.get(); }
     size_t recordingReadable();
+    // Samples the microphone has given to the current recording: 0 before
+    // one is started, and when none could be (no input device).
+    size_t recordedSamples();
     // A copy of the recording as it is now (what "play recording" plays).
     SoundImage recordingImage();
 

@@ -1,9 +1,26 @@
 #include "ui/gui.h"
 
 #include <wx/sizer.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "ui/gridtable.h"
 #include "ui/resources.h"
+
+namespace {
+
+// A text nobody can type into shows no caret; selecting a word for the
+// dictionary still works.
+void hideCaret(wxTextCtrl* field) {
+#ifdef __WXGTK__
+    GtkWidget* w = field->GetHandle();
+    if (w && GTK_IS_SCROLLED_WINDOW(w)) w = gtk_bin_get_child(GTK_BIN(w));
+    if (w && GTK_IS_TEXT_VIEW(w)) gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(w), FALSE);
+#endif
+}
+
+}  // namespace
 
 namespace {
 
@@ -74,6 +91,8 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     txtAfter = new wxTextCtrl(pnlLearn, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, contextStyle);
     txtAfter->SetFont(contextFont);
     txtAfter->SetBackgroundColour(wxColour(244, 244, 244));
+    hideCaret(txtBefore);
+    hideCaret(txtAfter);
     learnSizer->Add(txtAfter, 2, wxEXPAND | wxALL, 1);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
@@ -128,6 +147,8 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     auto* editRow = new wxBoxSizer(wxHORIZONTAL);
     btnSaveEdit = bitmapButton(pnlEdit, "Bmps/saveit.png", _("Save changes"));
     editRow->Add(btnSaveEdit, 0, wxALL, 5);
+    stEditSaved = new wxStaticText(pnlEdit, wxID_ANY, wxEmptyString);
+    editRow->Add(stEditSaved, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     editSizer->Add(editRow, 0, wxEXPAND, 0);
     pnlEdit->SetSizer(editSizer);
     nbPages->AddPage(pnlEdit, _("Edit"), false);

@@ -65,6 +65,7 @@ protected:
     wxTextCtrl* txtEditSentence;
     wxTextCtrl* txtEditAfter;
     wxBitmapButton* btnSaveEdit;
+    wxStaticText* stEditSaved;  // says whether "Save changes" stored the texts
 
     // List
     wxPanel* pnlList;

@@ -195,8 +195,17 @@ void MainDialog::makeTypingFields() {
 
 void MainDialog::ShowRating() {
     const double daysLeft = CountDaysLeft(session);
-    stInfo->SetLabel(wxString::FromUTF8(ratingLabelPlain(session.fRating, daysLeft)));
+    setRatingLabel(wxString::FromUTF8(ratingLabelPlain(session.fRating, daysLeft)));
     session.fDayToAimPrev = daysLeft;
+}
+
+void MainDialog::setRatingLabel(const wxString& text) {
+    stInfo->SetLabel(text);
+    // The label is as wide as its text and never narrower than the widest
+    // score, so that the buttons beside it stay put as the score grows.
+    const int need = std::max(stInfo->GetTextExtent(text).x, stInfo->GetTextExtent("100.0000").x);
+    stInfo->SetMinSize(wxSize(need + 6, -1));
+    pnlLearn->Layout();
 }
 
 void MainDialog::ChooseTopAndNext() { chooseTopAndNext(db, settings, session); }
@@ -233,7 +242,9 @@ void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
             PrepareSounds();
             hideProgress();
         }
-        ShowTopItem();
+        // The same sentence comes back as the learner left it: tiles, answer
+        // in progress, typed words and the state of Next.
+        if (!keepBoard()) ShowTopItem();
         return;
     }
 

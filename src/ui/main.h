@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/dcmemory.h>
 #include <wx/timer.h>
@@ -84,6 +85,10 @@ public:
     // A key in recording mode: '1' the next sentence when the recording is
     // done, '2' plays the recording, '3' records, '4' plays the sentence.
     void recordingKey(int code);
+    // A window of the program that held the keys (a message box, the
+    // dictionary's window) has closed: the learning page takes them back, as a
+    // window manager would hand them (there may be none).
+    void takeKeysBack();
 
     // ---- the learning page (main_learn.cpp, main_board.cpp)
     // Puts the session's top sentence on the board.
@@ -192,6 +197,7 @@ private:
     void LoadHistory();        // session.vcAnswPn and the initial view of the Graphs page
     void StopRepeatLoop();     // end the automatic repeat of the sentence sound
     void ShowRating();         // the rating label at start
+    void setRatingLabel(const wxString& text);  // the label shows the whole of text
     SoundParams soundParams() const;  // what the loader needs of the settings
     // Seams between the learning loop and the sound: the learning side calls
     // them, the sound side implements them (main_sound.cpp).
@@ -209,6 +215,7 @@ private:
     void ShowSndsGrph(const unsigned char* image, size_t capacity, size_t readable, wxDC* dc, int left, int top,
                       int width, int height, int, float, float, bool clear);
     void stopSoundTimers();                          // ends a timed playback or recording
+    void showNothingRecorded();  // says on the board that the microphone gave nothing
     void contextToTextBefore(const wxString& line);  // the context, an empty line, line
     void drawRecordingGraphs(bool sentence, bool recording);  // the recording view's graphs
     void compareRecording();                          // sends the recording to the speech desk
@@ -284,13 +291,24 @@ private:
     int iM_X = 0, iM_Y = 0;              // pointer position of the last mouse event handled
     bool bM_leftDown = false, bM_rightDown = false;  // button state of the last mouse event handled
     bool bKey_MOD_SHIFT = false;         // Shift is held: moving the mouse drags
+    // Where the tiles stood before the last left press that began a click, so
+    // that a double-click (a look-up) can leave the board as it was.
+    struct TilePlace {
+        int x, y, row;
+        uint32_t colour;
+    };
+    struct BoardBeforeClick {
+        long time;  // of the press
+        int x, y;   // where it was
+        std::vector<TilePlace> tiles;
+    };
+    std::optional<BoardBeforeClick> m_beforeClick;
     // The record and play timers: length of the sound and the second it started.
     float fTLen = 1.0f;
     int iStrtL = 0;
     int iStrtR = 0;
     // The Graphs page's view (pan and zoom) and its mouse state.
     GraphsView graphs;
-    int m_shownItem = -1;          // the sentence the board was last set up for
     bool m_recordingView = false;  // the board shows the recording view
     // The recording view's comparison of the last recording with the
     // sentence's own sound (main_sound.cpp): made by the speech desk after
@@ -302,6 +320,25 @@ private:
         wxString failure;           // for the learner when it could not be compared
     } speechView;
     std::unique_ptr<makemodule::SpeechDesk> speechDesk;  // from the first recording until the workers end
+    bool m_typingHintSaid = false;  // the learner was told how to get typing
+    // What the board was laid out for; while that stays the same, going back
+    // to the learning page keeps the board exactly as it was.
+    struct BoardFor {
+        int item;
+        bool topIsOld;  // as chosen, before the layout looked at the sentence
+        bool recording;
+        int recordingMode;
+        bool typing;
+        bool showNext;
+        bool byChr;
+        bool operator==(const BoardFor&) const = default;
+    };
+    BoardFor boardFor() const;
+    // Shows the board as it was left when it is still the one for the
+    // session's top sentence; false when it must be laid out afresh.
+    bool keepBoard();
+    std::optional<BoardFor> m_board;  // none: nothing laid out that can be kept
+    bool m_topIsOldShown = false;     // bTopIsTheOld as the layout left it
     int m_editItem = -1;           // the sentence the Edit page's fields were filled from
 };
 

@@ -3,9 +3,11 @@
 // (Shift drags, Ctrl sends a tile to the end of the answer or moves on), and
 // the double-click that looks a word up.
 #include <wx/dcclient.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
@@ -69,6 +71,22 @@ void MainDialog::pnlOnMouseEvents(wxMouseEvent& event) {
     else if (type == wxEVT_RIGHT_UP) right = false;
     if (bKey_MOD_SHIFT) left = true;
     const int x = event.GetX(), y = event.GetY();
+    // The first press of what may become a double-click: the board as it is
+    // before it, for the look-up to put back.
+    if (type == wxEVT_LEFT_DOWN) {
+        const long now = event.GetTimestamp();
+        const int dclick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+        const bool second = m_beforeClick && now - m_beforeClick->time <= (dclick > 0 ? dclick : 500) &&
+                            std::abs(x - m_beforeClick->x) <= 4 && std::abs(y - m_beforeClick->y) <= 4;
+        if (!second) {
+            BoardBeforeClick b{now, x, y, {}};
+            for (int i = 0; i < sentence.iWordsN; ++i) {
+                const ELWord& t = sentence.aWords[i];
+                b.tiles.push_back({t.iX, t.iY, t.iRow, t.lColour});
+            }
+            m_beforeClick = std::move(b);
+        }
+    }
     if (x == iM_X && y == iM_Y && left == bM_leftDown && right == bM_rightDown) return;
     TreatMouseEvents(x, y, left, right);
 }
@@ -228,6 +246,25 @@ void MainDialog::ctrlGesture() {
 
 void MainDialog::pnlOnMouseDClick(wxMouseEvent& event) {
     event.Skip();
+    // The clicks of a look-up leave the board as it was: the first one may
+    // have dropped a tile (from the pool onto a row), which is undone before
+    // the word under the pointer is looked for.
+    if (m_beforeClick && !session.bRecording && ActInpWds[0] == -1 &&
+        m_beforeClick->tiles.size() == static_cast<size_t>(sentence.iWordsN)) {
+        for (int i = 0; i < sentence.iWordsN; ++i) {
+            ELWord& t = sentence.aWords[i];
+            const TilePlace& p = m_beforeClick->tiles[static_cast<size_t>(i)];
+            t.iX = p.x;
+            t.iY = p.y;
+            t.iRow = p.row;
+            if (i != iGlbActWord) t.lColour = p.colour;
+        }
+        // The second press, where it came, no longer holds a tile.
+        bM_leftDown = false;
+        ShowSentence();
+        DoCheckSentence();
+    }
+    m_beforeClick.reset();
     const int k = sentence.hitTest(event.GetX(), event.GetY());
     if (k >= 0) ShowDictionary(TrimWord(sentence.aWords[k].cWord));
 }

@@ -10,6 +10,7 @@ void MainDialog::showEditPage() {
     txtEditBefore->Clear();
     txtEditSentence->Clear();
     txtEditAfter->Clear();
+    stEditSaved->SetLabel(wxEmptyString);
     m_editItem = -1;
     if (session.iTopItem < 0 || !db.readSentence(session.iTopItem, row)) return;
     m_editItem = session.iTopItem;
@@ -25,7 +26,14 @@ void MainDialog::BtnSaveEditClick(wxCommandEvent& event) {
     // each text is cut to the stored length between two characters.
     const auto stored = [](const wxTextCtrl* field) { return AdjustString(field->GetValue().utf8_string(), true); };
     const std::string before = stored(txtEditBefore), text = stored(txtEditSentence), after = stored(txtEditAfter);
-    if (!saveSentenceTexts(db, m_editItem, before, text, after)) return;
+    if (!saveSentenceTexts(db, m_editItem, before, text, after)) {
+        stEditSaved->SetLabel(_("The texts were not saved."));
+        return;
+    }
+    stEditSaved->SetLabel(_("Saved. The Learn page shows the sentence with the new text."));
+    // The board kept for this sentence holds tiles of the old text: it is laid
+    // out afresh, with Next dark, when the learner goes back.
+    m_board.reset();
     // The fields show what was stored (as the page shows it when opened again).
     const int item = m_editItem;
     SentenceRow row;

@@ -16,6 +16,29 @@ wxString utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size
 
 }  // namespace
 
+MainDialog::BoardFor MainDialog::boardFor() const {
+    return {session.iTopItem,         session.bTopIsTheOld,   session.bRecording, settings.iRecordingMod,
+            settings.iDoInpWords != 0, settings.iShowNextSntc != 0, settings.bByChr};
+}
+
+bool MainDialog::keepBoard() {
+    if (!m_board || !(*m_board == boardFor())) return false;
+    // The choice made afresh is the one the board was laid out for; what the
+    // layout then decided about the sentence stands.
+    session.bTopIsTheOld = m_topIsOldShown;
+    if (m_recordingView) {
+        pnlWords->Refresh(false);
+        return true;
+    }
+    ShowSentence();
+    for (int k = 2; k >= 0; --k)
+        if (ActInpWds[k] != -1 && InpWrdEDs[k]) {
+            InpWrdEDs[k]->SetFocus();
+            break;
+        }
+    return true;
+}
+
 void MainDialog::ShowTopItem() {
     txtBefore->Clear();
     txtAfter->Clear();
@@ -23,12 +46,11 @@ void MainDialog::ShowTopItem() {
     iActInpWN = 0;
     iGlbActWord = -1;
     m_recordingView = false;
-    // A check made for another sentence must not let Next record this one.
-    if (session.iTopItem != m_shownItem) {
-        session.bDone = false;
-        btnNextSent->Enable(false);
-    }
-    m_shownItem = session.iTopItem;
+    // The board is laid out afresh: nothing on it is answered yet.
+    session.bDone = false;
+    btnNextSent->Enable(false);
+    m_board.reset();
+    const BoardFor laidOutFor = boardFor();
 
     // No sentence (or its row has gone since it was chosen): an empty board.
     if (!loadTopItem(db, session)) {
@@ -62,6 +84,7 @@ void MainDialog::ShowTopItem() {
     sentence.fillWordsTypingAndStatInfo(db, products, indices);
 
     bool recordingView = false;
+    bool typingWithoutWords = false;  // typing is due, but no ticked word is in the sentence
     if (session.bRecording) {
         switch (settings.iRecordingMod) {
             case 0: recordingView = t > v && r > v; break;  // recording lags behind both
@@ -81,8 +104,10 @@ void MainDialog::ShowTopItem() {
         // A mastered puzzle of a sentence with sound is drilled by typing its
         // weakest words (a learned sentence come back as an old one is not).
         const bool hasSound = row.isound && *row.isound != -1;
-        if (r >= 100.0f && hasSound && settings.iDoInpWords != 0 && !session.bTopIsTheOld)
+        if (r >= 100.0f && hasSound && settings.iDoInpWords != 0 && !session.bTopIsTheOld) {
             setUpTypingBoxes(products, indices);
+            typingWithoutWords = iActInpWN == 0;
+        }
         txtBefore->AppendText("\n" + utf8(row.strbef));
         sentence.rearrangeWords(iActInpWN > 0 ? 2 : 1, board.x, board.y, iVStep, session.rng);
         iGlbActWord = -1;
@@ -95,8 +120,16 @@ void MainDialog::ShowTopItem() {
     }
 
     if (settings.iShowNextSntc) txtAfter->AppendText("\n" + utf8(row.straft));
+    // Said once: how a learner gets the typing exercise, which needs ticked words.
+    if (typingWithoutWords && !m_typingHintSaid) {
+        m_typingHintSaid = true;
+        txtAfter->AppendText("\n\n" + _("This sentence is mastered. To type its words, tick them on the Statistic page "
+                                         "(\"Get words statistic\", then double-click right of a word's figures)."));
+    }
     session.bHaveBeenAns = false;
     showInSideWindows(&row);
+    m_board = laidOutFor;
+    m_topIsOldShown = session.bTopIsTheOld;
 }
 
 void MainDialog::DoCheckSentence() {
@@ -115,7 +148,7 @@ void MainDialog::NextBtnClick() {
     // The answer is recorded and the scheduler decides which sentence is on
     // top now and which follows; the sounds follow the ids it returns.
     const NextResult result = recordBoardAnswer(db, settings, session, sentence, ActInpWds, iActInpWN);
-    stInfo->SetLabel(wxString::FromUTF8(result.label));
+    setRatingLabel(wxString::FromUTF8(result.label));
     btnNextSent->Enable(false);
     // No typing field keeps the focus.
     btnGoToSite->SetFocus();

@@ -304,6 +304,17 @@ void MainDialog::drawSpeechComparison() {
     }
 }
 
+void MainDialog::showNothingRecorded() {
+    // Where the comparison would stand, and kept there as a comparison's
+    // failure is while the view is redrawn.
+    speechView = SpeechView{};
+    speechView.sentenceId = session.iTopItem;
+    speechView.failure = _("Nothing was recorded: no microphone could be opened. This round gives no credit.");
+    if (!m_recordingView) return;
+    drawSpeechComparison();
+    pnlWords->Refresh(false);
+}
+
 void MainDialog::contextToTextBefore(const wxString& line) {
     const std::string before = session.vcTopItem ? session.vcTopItem->strbef : std::string();
     txtBefore->AppendText(wxString::FromUTF8(shortContext(before)) + "\n\n" + line);
@@ -313,16 +324,21 @@ void MainDialog::OnProgressTimer(wxTimerEvent& event) {
     const long long now = soundTimerClock();
     if (event.GetId() == kRecordTimerId) {
         const bool over = recordingTimeIsOver(now, iStrtR, fTLen);
+        // A round counts only when the microphone gave something.
+        const bool recorded = sound.recordedSamples() > 0;
         if (over) {
             tmRecord->Stop();
-            session.bDone = true;
+            session.bDone = recorded;
             session.bHaveBeenAns = false;
-            btnNextSent->Enable(true);
+            btnNextSent->Enable(recorded);
             btnRecordng->Enable(true);
         }
         // The recording grows while the device fills the buffer.
         drawRecordingGraphs(false, true);
-        if (over) compareRecording();
+        if (over) {
+            if (recorded) compareRecording();
+            else showNothingRecorded();
+        }
         pnlWords->Update();
     } else if (event.GetId() == kPlayTimerId) {
         if (!playbackTimeIsOver(now, iStrtL, fTLen)) return;
@@ -409,7 +425,9 @@ void MainDialog::BtnShowAnswClick(wxCommandEvent& event) {
         contextToTextBefore(wxString::FromUTF8(session.vcTopItem->stract));
         return;
     }
-    if (!askShowAnswer()) return;
+    const bool yes = askShowAnswer();
+    takeKeysBack();
+    if (!yes) return;
     txtBefore->Clear();
     txtBefore->AppendText("\n" + sentence.sSentence);
     session.bHaveBeenAns = true;
@@ -420,5 +438,5 @@ void MainDialog::infoDClickEvent(wxMouseEvent& event) {
     session.bByDate = !session.bByDate;
     const float daysLeft = static_cast<float>(CountDaysLeft(session));
     session.fDayToAimPrev = daysLeft;
-    stInfo->SetLabel(wxString::FromUTF8(cFormat("%.4f %.1f", session.fRating, static_cast<double>(daysLeft))));
+    setRatingLabel(wxString::FromUTF8(cFormat("%.4f %.1f", session.fRating, static_cast<double>(daysLeft))));
 }

@@ -94,6 +94,17 @@ void MainDialog::OnAboutLinkClicked(wxHtmlLinkEvent& event) { GoToTheSite(settin
 
 // ---------------------------------------------------------------- dictionary
 
+void MainDialog::takeKeysBack() {
+    if (IsBeingDeleted() || !IsShown() || !learnPageShown()) return;
+    Raise();
+    for (int k = 2; k >= 0; --k)
+        if (ActInpWds[k] != -1 && InpWrdEDs[k] && InpWrdEDs[k]->IsShown()) {
+            InpWrdEDs[k]->SetFocus();
+            return;
+        }
+    btnGoToSite->SetFocus();
+}
+
 void MainDialog::ShowDictionary(std::string word) {
     const wxPoint pointer = wxGetMousePosition();
     dictionary.ShowDictionary(word, settings.iDictionary, GetHandle(), pointer.x, pointer.y);

@@ -108,7 +108,10 @@ SentenceBars sentenceBars(const SentenceRow& row, int width) {
     const int w3 = width / 3;
     // A rating above 100 (a lowered maximum) or below 0 stays inside its third.
     auto length = [w3](double x) { return std::clamp(static_cast<int>(x), 0, w3); };
-    return {length(w3 * g / 100), length(i / 100 * w3), length(w3 * v / 100)};
+    // Nothing to type (8, as when no word of it is ticked) counts as done for
+    // the schedule, but nothing was typed: the bar stays empty.
+    const double typed = row.irng_2 == 8 ? 0.0 : i;
+    return {length(w3 * g / 100), length(typed / 100 * w3), length(w3 * v / 100)};
 }
 
 SentenceCellText sentenceCellText(const SentenceRow& row, time_t now, bool debug) {
@@ -141,9 +144,15 @@ void MyGridCellRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, cons
     const bool found = id >= 0 && m_db->readSentence(id, s);
     const SentenceBars bars = found ? sentenceBars(s, rect.width) : SentenceBars{};
 
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(found && bars.mastered() ? wxColour(244, 244, 244) : wxColour(255, 255, 255)));
-    dc.DrawRectangle(rect);
+    // The row found by a double-click (the sentence on the board) is marked
+    // as the other lists mark theirs.
+    if (isSelected) {
+        paintListCellBackground(dc, rect, true);
+    } else {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(found && bars.mastered() ? wxColour(244, 244, 244) : wxColour(255, 255, 255)));
+        dc.DrawRectangle(rect);
+    }
     if (!found) return;
 
     if (!bars.mastered()) {

@@ -12,10 +12,11 @@ struct AppKeyFilter : wxEventFilter {
     }
     ~AppKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override {
-        // Only keys: the window's own destruction passes here too, when it
-        // is no longer a TestWindow.
+        // Keys, and the end of windows (the filter hands the keys back when
+        // one of the window's own closes).
         const wxEventType type = event.GetEventType();
-        if (!win || !dictionary || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)) return Event_Skip;
+        if (!win || !dictionary || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP && type != wxEVT_DESTROY))
+            return Event_Skip;
         return filterLearnPageKeys(*dictionary, keys, win, event);
     }
     TestWindow*& win;

@@ -188,3 +188,43 @@ TEST_F(KeyFilterTest, CtrlMovesTheFocusAmongTheTypingFields) {
     EXPECT_EQ(win->sentence.aWords[0].iRow, -1);
     for (wxTextCtrl* f : win->typingBoxes()) f->Hide();
 }
+
+// Without a window manager nobody hands the keys back when a window of the
+// program closes: the learning page takes them itself.
+TEST_F(KeyFilterTest, KeysWorkRightAfterAMessageBoxAndTheDictionaryWindowClose) {
+    const int m = db->addModule("Lesson.mp3");
+    const int first = db->addSentence(m, "", "Yes.", "");
+    const int second = db->addSentence(m, "", "No.", "");
+    db->addSentence(m, "", "Maybe.", "");
+    openFocused();
+
+    // "Show answer" asks in a real message box, closed with Esc (No).
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
+    closer.Start(300);
+    clickButton(win->btnShowAnsw);
+    closer.Stop();
+    pump(100);
+    EXPECT_FALSE(win->session.bHaveBeenAns);
+    win->session.bRecording = true;
+    win->session.bDone = true;  // as if the recording had run its time
+    press('1');
+    release('1');
+    EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 1);
+    EXPECT_EQ(win->session.iTopItem, second);
+    (void)first;
+
+    // A window of the main window's own (as the dictionary's) took the keys
+    // and closed.
+    auto* popup = new wxFrame(win, wxID_ANY, "popup", wxPoint(700, 500), wxSize(200, 100),
+                              wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW | wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT);
+    popup->Show();
+    popup->Raise();
+    pump(100);
+    popup->Destroy();
+    pump(100);
+    win->session.bDone = true;
+    press('1');
+    release('1');
+    EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 2);
+}

@@ -280,7 +280,6 @@ TEST_F(BoardTest, DoubleClickNeverMovesATile) {
     sim.MouseDblClick();
     pump(40);
     for (int i = 0; i < win->sentence.iWordsN; ++i) {
-        if (win->sentence.aWords[i].iRow < 0) continue;  // a click drops a pool tile onto a row; none here
         EXPECT_EQ(wxPoint(win->sentence.aWords[i].iX, win->sentence.aWords[i].iY), before[i]) << i;
     }
 }

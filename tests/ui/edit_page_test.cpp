@@ -121,3 +121,42 @@ TEST_F(EditPage, WithoutASentenceSavingChangesNothing) {
     EXPECT_EQ(stored(id).text, "Untouched.");
     EXPECT_TRUE(messages.entries.empty());
 }
+
+TEST_F(EditPage, ACorrectionAlsoMendsTheCopiesItsNeighboursHoldAndThePageSaysSo) {
+    const int m = db->addModule("Lesson.mp3");
+    const int other = db->addModule("Other.mp3");
+    const int before = db->addSentence(m, "Hello.", "Excuse me.", "What time is it?");
+    const int current = db->addSentence(m, "Excuse me.", "What time is it?", "It#*#s late.");
+    const int after = db->addSentence(m, "What time is it?", "It#*#s late.", "");
+    // Another module that happens to hold the same text, and a later row of
+    // this module that is no neighbour: both stay as they are.
+    const int elsewhere = db->addSentence(other, "What time is it?", "Noon.", "What time is it?");
+    const int later = db->addSentence(m, "What time is it?", "Bye.", "");
+    openLearn();
+    ASSERT_EQ(win->session.iTopItem, before);
+    win->session.iTopItem = current;
+    win->ShowTopItem();
+
+    goTo(kPageEdit);
+    EXPECT_TRUE(win->stEditSaved->GetLabel().empty());
+    save("Excuse me.", "What time is it now?", "It's late.");
+    EXPECT_EQ(stored(current).text, "What time is it now?");
+    EXPECT_EQ(stored(before).after, "What time is it now?");
+    EXPECT_EQ(stored(after).before, "What time is it now?");
+    EXPECT_EQ(stored(elsewhere).before, "What time is it?");
+    EXPECT_EQ(stored(elsewhere).after, "What time is it?");
+    EXPECT_EQ(stored(later).before, "What time is it?");
+    EXPECT_TRUE(win->stEditSaved->GetLabel().StartsWith("Saved."));
+
+    // A neighbour whose copy the learner changed on its own keeps it.
+    dbDeals.exec("UPDATE items2 SET strbef='Something else.' WHERE ididnt=?;", nullptr,
+                 {static_cast<long long>(after)});
+    save("Excuse me.", "What time is it, please?", "It's late.");
+    EXPECT_EQ(stored(before).after, "What time is it, please?");
+    EXPECT_EQ(stored(after).before, "Something else.");
+
+    // Coming back to the page, the line is gone until the next save.
+    goTo(kPageList);
+    goTo(kPageEdit);
+    EXPECT_TRUE(win->stEditSaved->GetLabel().empty());
+}

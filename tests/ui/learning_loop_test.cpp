@@ -395,7 +395,8 @@ TEST_F(LearnTest, RecordingModeShowsTheRecordingViewWhenTheRatingsSaySo) {
             EXPECT_EQ(win->txtBefore->GetValue(), "\nSaid before.");
             EXPECT_EQ(top, wxColour(255, 255, 230));
         }
-        EXPECT_EQ(win->txtAfter->GetValue(), "\nSaid after.");
+        // (A mastered puzzle may add, once, how to get typing.)
+        EXPECT_TRUE(win->txtAfter->GetValue().StartsWith("\nSaid after.")) << win->txtAfter->GetValue();
     }
     win->session.bRecording = false;
     settings.iRecordingMod = 0;

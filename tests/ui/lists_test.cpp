@@ -147,7 +147,8 @@ TEST(SentenceCell, BarsAndTexts) {
         {100.0, 8, 100.0, 615, {-1, -1, -1}},  // irng_2 8 counts as fully typed
         {100.0, 900, 100.0, 615, {-1, -1, -1}},
         {100.0, 450, 99.95, 615, {205, 102, 204}},
-        {100.0, 8, 99.9, 615, {205, 205, 204}},  // 99.9 is not above 99.9: bars
+        {100.0, 8, 99.9, 615, {205, 0, 204}},  // 99.9 is not above 99.9: bars; nothing typed, none for I
+        {40.0, 8, 0.0, 615, {82, 0, 0}},       // no ticked word: an empty typing bar, not a full one
         {130.0, -9, -5.0, 90, {30, 0, 0}},       // out of range stays within its third
     };
     for (const Case& c : cases) {
@@ -272,6 +273,23 @@ TEST_F(ListsTest, DoubleClickFindsTheCurrentSentence) {
     EXPECT_EQ(win->grdList->GetGridCursorRow(), want);
     EXPECT_TRUE(win->grdList->IsInSelection(want, 0));
     EXPECT_TRUE(win->grdList->IsVisible(want, 0, true));
+    // On the screen the found row is marked, the one above it is not (a
+    // point between the texts and the bars).
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const auto shown = [&](int row) {
+        const std::string file = db->dir().file("cell.png");
+        captureScreen(wxRect(cellPoint(win->grdList, row, 450, 40), wxSize(1, 1)), file);
+        const wxImage img(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+        return img.IsOk() ? wxColour(img.GetRed(0, 0), img.GetGreen(0, 0), img.GetBlue(0, 0)) : wxColour();
+    };
+    const auto close = [](const wxColour& a, const wxColour& b) {
+        return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue()) <= 30;
+    };
+    const wxColour marked(187, 187, 246);
+    wxStopWatch watch;
+    while (!close(shown(want), marked) && watch.Time() < 30000) pump(50);
+    EXPECT_TRUE(close(shown(want), marked)) << shown(want).GetAsString(wxC2S_CSS_SYNTAX);
+    EXPECT_TRUE(close(shown(want - 1), *wxWHITE)) << shown(want - 1).GetAsString(wxC2S_CSS_SYNTAX);
 
     // From a row label, after scrolling back to the top.
     win->grdList->MakeCellVisible(0, 0);

@@ -19,7 +19,7 @@
 
 #include "db/modulezip.h"
 #include "dict/DictW.h"
-#include "dict/plugins/recorder.h"
+#include "dict_recorder.h"
 #include "text/storedtext.h"
 #include "ui/CommentsFrame.h"
 #include "ui/images__frame.h"
@@ -60,17 +60,6 @@ void screenshot(wxRect r, const std::string& name) {
     pump(300);
     captureScreen(r.Inflate(4, 4).Intersect(wxRect(0, 0, 1280, 1024)), std::string(shots) + "/" + name);
 }
-
-// What the recording stand-in plug-in loaded from folder saw last.
-const RecordedShow* recorded(const std::string& folder) {
-    void* h = dlopen((folder + "/" + kDictPluginFile).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return nullptr;
-    auto fn = reinterpret_cast<RecordedShowFn>(dlsym(h, "recordedShow"));
-    dlclose(h);
-    return fn ? fn() : nullptr;
-}
-
-const std::string kRecorder = std::string(LX_TEST_PLUGINS) + "/recorder";
 
 // The sample plug-in's windows on screen.
 wxTopLevelWindow* dictionaryPopup() {
@@ -410,6 +399,8 @@ TEST_F(MainViewsTest, DoubleClickedTileAndSelectedTextGoToThePlugIn) {
     db->addSentence(m, "Before it came \"Hello!\" and more.", "Cats sleep, dogs bark.", "After it.");
     openWithSideWindows();
     settings.iDictionary = 0;
+    // The stand-in stays loaded for the rest of the run: its count goes on.
+    const int calls = recorded() ? recorded()->calls : 0;
 
     // A tile on a row (a click on a tile in the pool would first snap it onto a row).
     const int k = poolTile("sleep,");
@@ -423,7 +414,7 @@ TEST_F(MainViewsTest, DoubleClickedTileAndSelectedTextGoToThePlugIn) {
     pump(100);
     const RecordedShow* shown = recorded(kRecorder);
     ASSERT_NE(shown, nullptr) << "the plug-in was loaded from the given folder";
-    ASSERT_EQ(shown->calls, 1);
+    ASSERT_EQ(shown->calls, calls + 1);
     EXPECT_STREQ(shown->word, "sleep");
     EXPECT_EQ(shown->handle, win->GetHandle());
     const wxPoint pointer = onScreen(c.x, c.y);
@@ -440,7 +431,7 @@ TEST_F(MainViewsTest, DoubleClickedTileAndSelectedTextGoToThePlugIn) {
     pump(60);
     sim.MouseDblClick();
     pump(150);
-    ASSERT_EQ(shown->calls, 2);
+    ASSERT_EQ(shown->calls, calls + 2);
     EXPECT_STREQ(shown->word, "Hello");
     long from = 0, to = 0;
     field->GetSelection(&from, &to);
@@ -451,7 +442,7 @@ TEST_F(MainViewsTest, DoubleClickedTileAndSelectedTextGoToThePlugIn) {
     pump(800);
     sim.MouseClick();
     pump(100);
-    EXPECT_EQ(shown->calls, 2);
+    EXPECT_EQ(shown->calls, calls + 2);
 }
 
 TEST_F(MainViewsTest, DoubleClickedTileShowsItsRussianTranslationFromTheInstalledDictionary) {

@@ -43,6 +43,7 @@ struct TestWindow : MainDialog {
     using MainDialogBase::btnPlayRcrd;
     using MainDialogBase::btnRecordng;
     using MainDialogBase::btnSaveEdit;
+    using MainDialogBase::stEditSaved;
     using MainDialogBase::btnSelAllMdl;
     using MainDialogBase::btnShowAnsw;
     using MainDialogBase::btnShowCmnt;
@@ -82,6 +83,8 @@ struct TestWindow : MainDialog {
     using MainDialogBase::txtSearchWrd;
     // The switch of recording mode, called as its button would be.
     using MainDialog::BtnSwchRcrdClick;
+    // The rating label from the session's score, as at start.
+    using MainDialog::ShowRating;
 
     // Controls made at run time, found by their names.
     wxTextCtrl* typingBox(int k) const {

@@ -486,20 +486,37 @@ TEST_F(SoundWindowTest, WithoutSoundDevicesTheLearnerIsToldOnce) {
     })};
     open();
     enterRecordingMode(2);
-    std::set<int> sentences;
+    const int sentence = win->session.iTopItem;
+    // The band above the graphs where a comparison's words would stand.
+    const wxRect band = recordingViewLayout(win->pnlWords->GetClientSize()).words;
     for (int round = 0; round < 3; ++round) {
-        sentences.insert(win->session.iTopItem);
         click(win->btnDoPlaySn);
         EXPECT_TRUE(waitFor([this] { return win->sound.playerBusy() == 0; }));
         click(win->btnRecordng);
         EXPECT_TRUE(waitFor([this] { return win->sound.recorderBusy() == 0; }));
         g_now = g_now + 100;
-        ticks();
-        ASSERT_TRUE(win->session.bDone);  // a recording that could not start still ends on time
-        click(win->btnNextSent);
+        ASSERT_TRUE(waitFor([this] { return !win->tmRecord->IsRunning(); }));  // it still ends on time
+        // Nothing was recorded: no credit, and the board says why.
+        EXPECT_FALSE(win->session.bDone);
+        EXPECT_FALSE(win->btnNextSent->IsEnabled());
+        EXPECT_TRUE(win->btnRecordng->IsEnabled());
+        const wxImage img = board();
+        int ink = 0;
+        for (int y = band.y; y < band.GetBottom(); ++y)
+            for (int x = band.x; x < band.GetRight(); ++x)
+                ink += std::abs(img.GetRed(x, y) - kWordMissedColour.Red()) < 40 && img.GetGreen(x, y) < 80 &&
+                               img.GetBlue(x, y) < 80
+                           ? 1
+                           : 0;
+        EXPECT_GT(ink, 100) << "the line saying that nothing was recorded";
+        // Neither the key '1' nor Next counts it.
+        win->recordingKey('1');
+        win->NextBtnClick();
+        EXPECT_EQ(win->session.iTopItem, sentence);
+        EXPECT_EQ(topItemColumn(sentence, "igrcrd"), 0);
     }
+    EXPECT_EQ(dbDeals.getInt("SELECT count(*) FROM answcn;", "count(*)"), 0);
     pump(100);
-    EXPECT_GE(sentences.size(), 2u);
     ASSERT_EQ(messages.entries.size(), 2u);  // one for the speakers, one for the microphone
     EXPECT_NE(messages.entries[0].text.find("sound device"), std::string::npos);
     EXPECT_NE(messages.entries[1].text.find("microphone"), std::string::npos);
