@@ -106,7 +106,8 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
                               wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
     stInfo->Wrap(-1);
     stInfo->SetFont(lxFont(12, wxFONTFAMILY_SWISS, "Sans"));
-    stInfo->SetToolTip(_("Rating"));
+    stInfo->SetToolTip(_("Rating: your score, the average of the puzzle, typing and speaking ratings of all "
+                         "your sentences, from 0 to 100"));
     buttonRow->Add(stInfo, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
 
     btnSwchRcrd = bitmapButton(pnlLearn, "Bmps/microphone_off.png", _("Change mode"));
@@ -173,6 +174,11 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     grdList->SetRowLabelSize(40);
     grdList->SetRowLabelAlignment(wxALIGN_RIGHT, wxALIGN_TOP);
     grdList->SetLabelFont(lxFont(8, wxFONTFAMILY_SWISS, "Sans"));
+    grdList->GetGridWindow()->SetToolTip(
+        _("A: answers given, G: puzzle rating (%), I: typing rating (8: nothing to type, 900: all typed), "
+          "V: speaking rating (%), R: the lowest rating of its words, P: place in the queue, "
+          "D: when it is due, and the days since the last answer.\n"
+          "Bars: speaking (red), typing (green), puzzle (blue); the dot is green when the sentence is due."));
     grdList->SetDefaultCellFont(lxFont(12, wxFONTFAMILY_SWISS, "Lucida Console"));
     grdList->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_TOP);
     grdList->SetFont(lxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, "Lucida Console"));
@@ -245,6 +251,8 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     setLeft->Add(stModules, 0, wxALL, 5);
     grdMdlsList = new wxGrid(pnlSetting, wxID_ANY);
     setUpListGrid(grdMdlsList, _("Module name"), lxFont(8, wxFONTFAMILY_SWISS, "Sans"));
+    grdMdlsList->GetGridWindow()->SetToolTip(
+        _("Double-click a module to switch it off or on: only the sentences of modules switched on come up"));
     setLeft->Add(grdMdlsList, 1, wxEXPAND | wxALL, 5);
     auto* moduleButtons = new wxBoxSizer(wxHORIZONTAL);
     btnAddMdl = bitmapButton(pnlSetting, "Bmps/add-icon2.png", _("Add module"));
@@ -268,45 +276,61 @@ MainDialogBase::MainDialogBase(wxWindow* parent, wxWindowID id, const wxString& 
     rbxDictionary = new wxRadioBox(pnlSetting, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                    WXSIZEOF(dictionaries), dictionaries, 3, wxRA_SPECIFY_ROWS);
     rbxDictionary->SetSelection(0);
+    rbxDictionary->SetToolTip(_("Where a word you double-click goes: Lexorin's dictionary window, or the "
+                                "clipboard and Ctrl+C twice for a desktop dictionary"));
     setRight->Add(rbxDictionary, 0, wxALL, 5);
 
     auto* form = new wxFlexGridSizer(0, 2, 0, 0);
     form->SetFlexibleDirection(wxBOTH);
     form->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-    auto addRow = [&](const wxString& label, wxWindow* control) {
-        form->Add(new wxStaticText(pnlSetting, wxID_ANY, label), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    // The label says the same as its control when the pointer rests on it.
+    auto addRow = [&](const wxString& label, wxWindow* control, const wxString& tip) {
+        auto* text = new wxStaticText(pnlSetting, wxID_ANY, label);
+        text->SetToolTip(tip);
+        control->SetToolTip(tip);
+        form->Add(text, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
         form->Add(control, 0, wxALL | wxALIGN_CENTER_VERTICAL, 1);
     };
     const wxSize narrow(70, -1);
     txtAddSTime = new wxTextCtrl(pnlSetting, wxID_ANY, wxEmptyString, wxDefaultPosition, narrow);
-    addRow(_("Add time to sound (s)"), txtAddSTime);
+    addRow(_("Add time to sound (s)"), txtAddSTime,
+           _("Seconds of the recording added before and after each sentence"));
     const wxString pauses[] = {_("Not"), _("2 s"), _("5 s"), _("10 s"), _("20 s")};
     chcSndPause = new wxChoice(pnlSetting, wxID_ANY, wxDefaultPosition, narrow, WXSIZEOF(pauses), pauses);
     chcSndPause->SetSelection(0);
-    addRow(_("Sound repeating\ninterval (s)"), chcSndPause);
+    addRow(_("Sound repeating\ninterval (s)"), chcSndPause,
+           _("How often the sentence's sound plays again on the Learn page while repeating is on"));
     chkShowNextSntc = new wxCheckBox(pnlSetting, wxID_ANY, wxEmptyString);
     chkShowNextSntc->SetValue(true);
-    addRow(_("Show next sentence"), chkShowNextSntc);
+    addRow(_("Show next sentence"), chkShowNextSntc,
+           _("Show the sentence that follows under the board"));
     chkDoInpWords = new wxCheckBox(pnlSetting, wxID_ANY, wxEmptyString);
     chkDoInpWords->SetValue(true);
-    addRow(_("Do input words"), chkDoInpWords);
+    addRow(_("Do input words"), chkDoInpWords,
+           _("Type the ticked words of a sentence once its puzzle is mastered"));
     txtMaxTimesPzzl = new wxTextCtrl(pnlSetting, wxID_ANY, wxEmptyString, wxDefaultPosition, narrow);
-    addRow(_("Max times of puzzle"), txtMaxTimesPzzl);
+    addRow(_("Max times of puzzle"), txtMaxTimesPzzl,
+           _("Good puzzle answers that master a sentence's puzzle; typing comes after"));
     txtMaxWordInput = new wxTextCtrl(pnlSetting, wxID_ANY, wxEmptyString, wxDefaultPosition, narrow);
-    addRow(_("Max for one word input"), txtMaxWordInput);
+    addRow(_("Max for one word input"), txtMaxWordInput,
+           _("Right typings of a word that make its typing rating full"));
     txtMaxVoiceRcrd = new wxTextCtrl(pnlSetting, wxID_ANY, wxEmptyString, wxDefaultPosition, narrow);
-    addRow(_("Max of voice recordings"), txtMaxVoiceRcrd);
+    addRow(_("Max of voice recordings"), txtMaxVoiceRcrd,
+           _("Good recordings that make a sentence's speaking rating full"));
     chkWorkWOldSntc = new wxCheckBox(pnlSetting, wxID_ANY, wxEmptyString);
-    addRow(_("Work with old sentences"), chkWorkWOldSntc);
+    addRow(_("Work with old sentences"), chkWorkWOldSntc,
+           _("Now and then bring back a learned sentence for revision"));
     const wxString modes[] = {_("With puzzle"), _("Puzzle is done"), _("Only recording")};
     chcRecordingMod = new wxChoice(pnlSetting, wxID_ANY, wxDefaultPosition, wxDefaultSize, WXSIZEOF(modes), modes);
     chcRecordingMod->SetSelection(0);
     // With the desktop's default font the widest item would push the choice
     // past the window's right edge.
     chcRecordingMod->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-    addRow(_("Voice recording mode"), chcRecordingMod);
+    addRow(_("Voice recording mode"), chcRecordingMod,
+           _("How recording mode drills: with the puzzle's tiles, once the puzzle is done, or recording only"));
     chkAdjustSLevel = new wxCheckBox(pnlSetting, wxID_ANY, wxEmptyString);
-    addRow(_("Adjust sound level"), chkAdjustSLevel);
+    addRow(_("Adjust sound level"), chkAdjustSLevel,
+           _("Bring every sentence's sound to the same loudness"));
     setRight->Add(form, 0, wxEXPAND, 0);
     setRow->Add(setRight, 1, wxEXPAND, 0);
     pnlSetting->SetSizer(setRow);

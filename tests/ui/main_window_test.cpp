@@ -108,7 +108,15 @@ TEST_F(MainWindowTest, ControlsCarryTheirPicturesToolTipsAndStates) {
     EXPECT_TRUE(sameImage(win->btnNextSent->GetBitmapDisabled(), lxBitmap("Bmps/next_off.png")));
     EXPECT_TRUE(sameImage(win->btnSwchRcrd->GetBitmapDisabled(), lxBitmap("Bmps/microphone_off.png")));
 
-    EXPECT_EQ(toolTip(win->stInfo), "Rating");
+    // "Rating", and what it is the average of.
+    EXPECT_TRUE(toolTip(win->stInfo).StartsWith("Rating: your score, the average of the puzzle, typing and speaking"))
+        << toolTip(win->stInfo);
+    // Every control of the Setting page says what it does.
+    for (wxWindow* w : std::initializer_list<wxWindow*>{
+             win->txtAddSTime, win->chcSndPause, win->chkShowNextSntc, win->chkDoInpWords, win->txtMaxTimesPzzl,
+             win->txtMaxWordInput, win->txtMaxVoiceRcrd, win->chkWorkWOldSntc, win->chcRecordingMod,
+             win->chkAdjustSLevel, win->rbxDictionary, win->grdMdlsList->GetGridWindow(), win->grdList->GetGridWindow()})
+        EXPECT_GT(toolTip(w).length(), 20u) << w->GetName();
     EXPECT_EQ(win->stInfo->GetFont().GetPointSize(), 12);
     for (wxTextCtrl* t : {win->txtBefore, win->txtAfter}) {
         EXPECT_FALSE(t->IsEditable());
