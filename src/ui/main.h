@@ -321,6 +321,9 @@ private:
     } speechView;
     std::unique_ptr<makemodule::SpeechDesk> speechDesk;  // from the first recording until the workers end
     bool m_typingHintSaid = false;  // the learner was told how to get typing
+    // The sentence's masked line of recording mode, made before a puzzle
+    // layout shuffles the tiles (the line follows the sentence's order).
+    wxString m_recordingLine;
     // What the board was laid out for; while that stays the same, going back
     // to the learning page keeps the board exactly as it was.
     struct BoardFor {

@@ -82,6 +82,7 @@ void MainDialog::ShowTopItem() {
         indices[i] = 0;
     }
     sentence.fillWordsTypingAndStatInfo(db, products, indices);
+    m_recordingLine = sentence.getRecordingLine(v);
 
     bool recordingView = false;
     bool typingWithoutWords = false;  // typing is due, but no ticked word is in the sentence
@@ -95,7 +96,7 @@ void MainDialog::ShowTopItem() {
     }
 
     if (recordingView) {
-        contextToTextBefore(sentence.getRecordingLine(v));
+        contextToTextBefore(m_recordingLine);
         m_recordingView = true;
         ShowRecordingView();
     } else {

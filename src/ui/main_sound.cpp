@@ -344,8 +344,7 @@ void MainDialog::OnProgressTimer(wxTimerEvent& event) {
         if (!playbackTimeIsOver(now, iStrtL, fTLen)) return;
         tmPlay->Stop();
         txtBefore->Clear();
-        if (session.vcTopItem)
-            contextToTextBefore(sentence.getRecordingLine(static_cast<float>(session.vcTopItem->rv_rtn)));
+        if (session.vcTopItem) contextToTextBefore(m_recordingLine);
         btnDoPlaySn->SetBitmapLabel(lxBitmap("Bmps/sound-off.png"));
     }
 }

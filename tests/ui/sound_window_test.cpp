@@ -385,6 +385,21 @@ TEST_F(SoundWindowTest, ThePlayTimerRevealsTheLineOnceTheSoundHasPlayed) {
     EXPECT_EQ(win->txtBefore->GetValue(), line);
     // The sentence went to the driver once.
     EXPECT_TRUE(waitFor([&] { return readFile(dir.file("out.raw")).find_first_not_of('\0') != std::string::npos; }));
+
+    // Shown as a puzzle in recording mode ("With puzzle", the recording not
+    // lagging behind), the tiles are shuffled but the line keeps the
+    // sentence's order (nothing masked at a speaking rating of 0).
+    dbDeals.exec("UPDATE items2 SET rgansw=40.0, irng_2=0, rv_rtn=0.0;");
+    settings.iRecordingMod = 0;
+    win->ShowTopItem();
+    ASSERT_GT(win->sentence.iWordsN, 2);
+    win->iStrtL = 0;
+    win->tmPlay->Start(200, wxTIMER_CONTINUOUS);
+    g_now = 5000;
+    ticks();
+    EXPECT_FALSE(win->tmPlay->IsRunning());
+    EXPECT_TRUE(win->txtBefore->GetValue().EndsWith("\n\n" + wxString::FromUTF8(top().stract)))
+        << win->txtBefore->GetValue();
 }
 
 TEST_F(SoundWindowTest, ShowAnswerInPuzzleModeAsksAndMarksTheAnswerHelped) {
