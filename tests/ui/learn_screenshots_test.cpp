@@ -50,6 +50,10 @@ TEST_F(LearnTest, ScreenshotsOfAPuzzleHalfDoneAndSolved) {
             moveTo(c.x, c.y);
             sim.MouseUp();
             pump(20);
+            // Half an answer survives a visit to another page.
+            goTo(kPageList);
+            goTo(kPageLearn);
+            shoot(win, folder, "learn-midpuzzle-after-switch");
         }
         dragTile(k, x, row * win->iVStep + 4);
         x = win->sentence.aWords[k].iX + win->sentence.aWords[k].iW + 15;
@@ -57,4 +61,8 @@ TEST_F(LearnTest, ScreenshotsOfAPuzzleHalfDoneAndSolved) {
     moveTo(board().x - 5, board().y - 5);
     ASSERT_TRUE(win->btnNextSent->IsEnabled());
     shoot(win, folder, "learn-solved");
+    goTo(kPageEdit);
+    goTo(kPageLearn);
+    ASSERT_TRUE(win->btnNextSent->IsEnabled());
+    shoot(win, folder, "learn-solved-after-switch");
 }
