@@ -79,6 +79,7 @@ void readSettings(wxConfigBase& cfg, Settings& s, WindowPlacement& wp) {
     readInt(cfg, "WorkWOldSntc", s.iWorkWOldSntc);
     readInt(cfg, "RecordingMod", s.iRecordingMod);
     readInt(cfg, "AdjustSLevel", s.iAdjustSLevel);
+    readInt(cfg, "PlaySpeed", s.iPlaySpeed);
     s.clamp();
     wxString text;
     if (cfg.Read("LXClientID", &text)) s.sLXClientID = text.ToStdWstring();
@@ -112,6 +113,7 @@ void writeSettings(wxConfigBase& cfg, const Settings& s, const WindowPlacement& 
     cfg.Write("WorkWOldSntc", s.iWorkWOldSntc);
     cfg.Write("RecordingMod", s.iRecordingMod);
     cfg.Write("AdjustSLevel", s.iAdjustSLevel);
+    cfg.Write("PlaySpeed", s.iPlaySpeed);
     if (!s.sLastFolder.empty()) cfg.Write("LastFolder", wxString::FromUTF8(s.sLastFolder));
 }
 

@@ -1,5 +1,7 @@
 #include "sound/LoadSoundThread.h"
 
+#include "sound/slowdown.h"
+
 LoadSoundThread::LoadSoundThread(Report report)
     : m_report(std::move(report)), m_thLoadSound({[this](LoadOrder& o) { Entry(o); }, {}, {}}) {
     // The learner's recordings: their indexes are kept in the cache folder, so that
@@ -19,7 +21,10 @@ void LoadSoundThread::end() { m_thLoadSound.end(); }
 size_t LoadSoundThread::busy() { return m_thLoadSound.pending(); }
 
 void LoadSoundThread::Entry(LoadOrder& order) {
-    SoundReady ready{order.ticket, order.slot, order.id, nullptr};
-    if (!order.missing) ready.image = MakeSound(m_reader, order.source, order.params);
+    SoundReady ready{order.ticket, order.slot, order.id, nullptr, nullptr};
+    if (!order.missing) {
+        ready.original = MakeSound(m_reader, order.source, order.params);
+        ready.image = slowedImage(ready.original, order.params.iPlaySpeed);
+    }
     if (m_report) m_report(std::move(ready));
 }

@@ -28,6 +28,7 @@ struct SoundReady {
     SoundSlot slot = SoundSlot::Next;
     int id = -1;
     SoundImage image;  // null when the recording could not be read
+    SoundImage original;  // the same at the recording's own pace (image itself at full speed)
 };
 
 class LoadSoundThread {

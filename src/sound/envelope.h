@@ -9,6 +9,7 @@
 struct SoundParams {
     float fAddSoundTime = 3.0f;  // s of sound before and after the sentence
     int iAdjustSLevel = 0;       // 1: even out the level second by second
+    int iPlaySpeed = 100;        // percent of the recording's pace, its pitch kept (slowedImage)
     // The margin as the arithmetic may use it, whatever a caller hands over.
     double margin() const { return std::isfinite(fAddSoundTime) ? fAddSoundTime : 0.0; }
 };

@@ -102,6 +102,7 @@ std::optional<SoundSlot> SoundDesk::accept(const SoundReady& ready) {
     Slot* slot = ready.ticket == m_top.ticket ? &m_top : ready.ticket == m_next.ticket ? &m_next : nullptr;
     if (!slot || slot->ready) return std::nullopt;
     slot->image = ready.image;
+    slot->original = ready.original;
     slot->ready = true;
     if (slot != &m_top) return SoundSlot::Next;
     if (m_thPlaySound) m_thPlaySound->setSentence(m_top.id, m_top.image);

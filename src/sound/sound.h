@@ -72,6 +72,9 @@ public:
     // The current sentence's sound (null until it is made, or when it cannot
     // be) and the prepared next one.
     const SoundImage& current() const { return m_top.image; }
+    // The current sentence's sound at the recording's own pace, whatever the
+    // speed it is played at (what a spoken attempt is compared with).
+    const SoundImage& currentOriginal() const { return m_top.original; }
     int currentId() const { return m_top.id; }
     bool currentReady() const { return m_top.ready; }
     const SoundImage& prepared() const { return m_next.image; }
@@ -112,7 +115,7 @@ private:
     struct Slot {
         unsigned long ticket = 0;
         int id = -1;
-        SoundImage image;
+        SoundImage image, original;
         bool ready = false;
     };
     Slot orderSound(DbDeals& db, const SoundParams& params, SoundSlot slot, int id);

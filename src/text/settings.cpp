@@ -19,4 +19,7 @@ void Settings::clamp() {
     flag(iAdjustSLevel);
     iDictionary = std::clamp(iDictionary, 0, kDictionaryHigh);
     iRecordingMod = std::clamp(iRecordingMod, 0, kRecordingModHigh);
+    // One of the speeds the learning page offers: the nearest, within them.
+    iPlaySpeed = std::clamp(iPlaySpeed, kPlaySpeedLow, kPlaySpeedHigh);
+    iPlaySpeed = (iPlaySpeed + kPlaySpeedStep / 2) / kPlaySpeedStep * kPlaySpeedStep;
 }

@@ -21,6 +21,7 @@ struct Settings {
     int iWorkWOldSntc = 0;       // 0/1: mix learned sentences into the queue
     int iRecordingMod = 0;       // 0 with puzzle, 1 puzzle is done, 2 only recording
     int iAdjustSLevel = 0;       // 0/1: level adjustment of the sentence sound
+    int iPlaySpeed = 100;        // the sentence sound's pace in percent (50..100 in steps of 10), pitch kept
     std::wstring sLXClientID;    // identifier of this installation (22 characters)
     std::wstring sSiteHost;      // host of the product web site; empty = no site
     std::string sLastFolder;     // UTF-8: folder of the file last chosen in a file dialog; empty = none yet
@@ -43,4 +44,5 @@ constexpr int kMaxWordInputLow = 3, kMaxWordInputHigh = 99;
 constexpr int kMaxVoiceRcrdLow = 3, kMaxVoiceRcrdHigh = 15;
 constexpr int kRecordingModHigh = 2;
 constexpr int kDictionaryHigh = 1;
+constexpr int kPlaySpeedLow = 50, kPlaySpeedHigh = 100, kPlaySpeedStep = 10;
 }  // namespace setting_limits

@@ -85,6 +85,7 @@ MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictio
     sizeGrids();
     makeTypingFields();
     addMakeModuleButton();
+    addSpeedChoice();
 
     tmRecord = new wxTimer(this, kRecordTimerId);
     tmPlay = new wxTimer(this, kPlayTimerId);
@@ -212,7 +213,9 @@ void MainDialog::ChooseTopAndNext() { chooseTopAndNext(db, settings, session); }
 
 void MainDialog::preloadQueue() { ::preloadQueue(db, session); }
 
-SoundParams MainDialog::soundParams() const { return {settings.fAddSoundTime, settings.iAdjustSLevel}; }
+SoundParams MainDialog::soundParams() const {
+    return {settings.fAddSoundTime, settings.iAdjustSLevel, settings.iPlaySpeed};
+}
 
 void MainDialog::StopRepeatLoop() {
     // A sound already playing finishes by itself.

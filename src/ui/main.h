@@ -83,7 +83,9 @@ public:
     // to the end of the answer.
     void ctrlGesture();
     // A key in recording mode: '1' the next sentence when the recording is
-    // done, '2' plays the recording, '3' records, '4' plays the sentence.
+    // done, '2' plays the recording, '3' records, '4' plays the sentence,
+    // '5' the next slower speed of the sentence's sound (after the slowest,
+    // full speed again).
     void recordingKey(int code);
     // A window of the program that held the keys (a message box, the
     // dictionary's window) has closed: the learning page takes them back, as a
@@ -236,6 +238,11 @@ private:
     void syncListRows(int page);  // the lists shown on page as long as their tables
     void modulesChanged();  // the module list redrawn, the sounds to be prepared again
     void addMakeModuleButton();
+    // The sentence's sound's speed (main_sound.cpp): its choice beside the
+    // play button and the key '5' set it; the loader makes both sounds again
+    // at the new one.
+    void addSpeedChoice();
+    void setPlaySpeed(int percent);
     void showEditPage();
     void showAboutPage();
 
@@ -260,6 +267,7 @@ private:
     CommentsFrame* cmntDialog = nullptr;
     Images_Frame* ImgsFrame = nullptr;
     wxButton* btnMakeMdl = nullptr;
+    wxChoice* chcSpeed = nullptr;  // the sentence sound's speed, beside its play button
     wxTextCtrl* InpWrdEDs[3] = {};  // the typing fields on the board
 
     // ---- the three lists (main_lists.cpp, main_modules.cpp). The rows are

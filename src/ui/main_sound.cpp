@@ -5,6 +5,8 @@
 #include "ui/main_sound.h"
 
 #include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/sizer.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "db/speechscores.h"
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
+#include "sound/slowdown.h"
 #include "sound/sound.h"
 #include "sound/wavimage.h"
 #include "text/codepage.h"
@@ -121,6 +124,42 @@ void MainDialog::StartWorkers() {
     sound.StartSoundWorkers([this](SoundReady ready) { CallAfter([this, ready] { onSoundReady(ready); }); });
 }
 
+void MainDialog::addSpeedChoice() {
+    wxSizer* row = btnDoPlaySn->GetContainingSizer();
+    if (!row) return;
+    wxArrayString speeds;
+    for (int speed : kPlaySpeeds) speeds.Add(wxString::Format(L"%.1f\u00D7", speed / 100.0));
+    chcSpeed = new wxChoice(pnlLearn, wxID_ANY, wxDefaultPosition, wxDefaultSize, speeds, 0, wxDefaultValidator,
+                            "chcSpeed");
+    chcSpeed->SetToolTip(_("Speed of the sentence's sound (its pitch stays); key 5 in recording mode"));
+    size_t at = 0;
+    while (at < row->GetItemCount() && row->GetItem(at)->GetWindow() != btnDoPlaySn) ++at;
+    row->Insert(at + 1, chcSpeed, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+    chcSpeed->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
+        const int sel = e.GetSelection();
+        if (sel >= 0 && sel < static_cast<int>(std::size(kPlaySpeeds))) setPlaySpeed(kPlaySpeeds[sel]);
+    });
+    setPlaySpeed(settings.iPlaySpeed);
+    pnlLearn->Layout();
+}
+
+void MainDialog::setPlaySpeed(int percent) {
+    const int before = settings.iPlaySpeed;
+    settings.iPlaySpeed = percent;
+    settings.clamp();
+    for (size_t k = 0; k < std::size(kPlaySpeeds); ++k)
+        if (kPlaySpeeds[k] == settings.iPlaySpeed && chcSpeed) chcSpeed->SetSelection(static_cast<int>(k));
+    // Both sounds are made again at the new speed; the recording and its
+    // comparison go with the old sound (a recording under way is ended).
+    if (settings.iPlaySpeed != before) {
+        stopSoundTimers();
+        PrepareSounds();
+        speechView = SpeechView{};
+        speechView.sentenceId = session.iTopItem;
+        if (m_recordingView) drawRecordingGraphs(true, true);
+    }
+}
+
 void MainDialog::StopWorkers() {
     speechDesk.reset();
     sound.StopSoundWorkers();
@@ -210,7 +249,7 @@ void MainDialog::compareRecording() {
     command.sentence = cp1251toUtf8(session.vcTopItem->stract, false);
     speechView = SpeechView{};
     speechView.sentenceId = command.sentenceId;
-    if (!monoSamples(sound.current(), command.reference, command.referenceRate) ||
+    if (!monoSamples(sound.currentOriginal(), command.reference, command.referenceRate) ||
         !monoSamples(sound.recordingImage(), command.attempt, command.attemptRate)) {
         speechView.failure = _("This sentence has no sound to compare the recording with.");
     } else {
@@ -406,6 +445,10 @@ void MainDialog::recordingKey(int code) {
         case '2': BtnPlayRcrdClick(click); break;
         case '3': BtnRecordngClick(click); break;
         case '4': BtnDoPlaySnClick(click); break;
+        case '5':
+            // Slower and slower, then back to full speed.
+            setPlaySpeed(settings.iPlaySpeed <= kSlowestSpeed ? kFullSpeed : settings.iPlaySpeed - 10);
+            break;
         default: break;
     }
 }

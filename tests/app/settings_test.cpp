@@ -97,21 +97,23 @@ TEST_F(SettingsFile, EveryNumberIsBroughtIntoItsRangeWhenRead) {
     struct Want {
         int playDelay, maxTimes, maxWord, maxVoice, doInp, showNext, dictionary, oldSntc, recording, adjust;
         float addTime;
+        int speed;
     };
     const struct Case {
         const char* value;
         Want want;
     } cases[] = {
-        {"0", {-1, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0.0f}},
-        {"-7", {-1, 3, 3, 3, 1, 1, 0, 1, 0, 1, -0.007f}},
-        {"99999999", {3600, 10, 99, 15, 1, 1, 1, 1, 2, 1, 100000.0f}},
-        {"99999999999999999999", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f}},  // no number: the defaults stay
-        {"banana", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f}},
-        {"", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f}},
-        {"5", {5, 5, 5, 5, 1, 1, 1, 1, 2, 1, 0.005f}},
+        {"0", {-1, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0.0f, 50}},
+        {"-7", {-1, 3, 3, 3, 1, 1, 0, 1, 0, 1, -0.007f, 50}},
+        {"99999999", {3600, 10, 99, 15, 1, 1, 1, 1, 2, 1, 100000.0f, 100}},
+        {"99999999999999999999", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f, 100}},  // no number: the defaults stay
+        {"banana", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f, 100}},
+        {"", {2, 7, 20, 8, 1, 1, 0, 0, 0, 0, 3.0f, 100}},
+        {"5", {5, 5, 5, 5, 1, 1, 1, 1, 2, 1, 0.005f, 50}},
+        {"74", {74, 10, 74, 15, 1, 1, 1, 1, 2, 1, 0.074f, 70}},  // the nearest speed offered,
     };
     const char* const keys[] = {"PlayDelay", "AddSTime", "InputAfterGA", "MaxWordInput", "MaxVoiceRcrd", "DoInpWords",
-                                "ShowNextSntc", "Dictionary", "WorkWOldSntc", "RecordingMod", "AdjustSLevel"};
+                                "ShowNextSntc", "Dictionary", "WorkWOldSntc", "RecordingMod", "AdjustSLevel", "PlaySpeed"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         std::string body;
@@ -132,6 +134,7 @@ TEST_F(SettingsFile, EveryNumberIsBroughtIntoItsRangeWhenRead) {
         EXPECT_EQ(s.iWorkWOldSntc, c.want.oldSntc);
         EXPECT_EQ(s.iRecordingMod, c.want.recording);
         EXPECT_EQ(s.iAdjustSLevel, c.want.adjust);
+        EXPECT_EQ(s.iPlaySpeed, c.want.speed);
     }
 }
 

@@ -316,7 +316,7 @@ TEST_F(Desk, NextSentenceSwapsTheSoundsAndOrdersTheOtherOne) {
     desk->PrepareSentenceSounds(noDb, params, -1, -1);
     ASSERT_TRUE(reports.settle(*desk));
     EXPECT_NE(desk->current(), before);
-    SoundReady stale{1, SoundSlot::Top, -1, sentenceOf(9.0)};
+    SoundReady stale{1, SoundSlot::Top, -1, sentenceOf(9.0), nullptr};
     EXPECT_FALSE(desk->accept(stale).has_value());
     EXPECT_NE(desk->current(), stale.image);
 }

@@ -5,6 +5,7 @@
 // marked, the score shown and stored), the play timer reveals the line,
 // "Show answer" in both modes, the level graphs on the board, and a machine
 // without sound devices.
+#include <wx/choice.h>
 #include <wx/filename.h>
 #include <wx/thread.h>
 #include <wx/uiaction.h>
@@ -23,6 +24,7 @@
 #include "fixtures/speech.h"
 #include "main_window_support.h"
 #include "puzzle/ELSentence.h"
+#include "sound/slowdown.h"
 #include "sound/sound.h"
 #include "text/codepage.h"
 #include "text/datetime.h"
@@ -356,6 +358,55 @@ TEST_F(SoundWindowTest, ARecordingCapturesTheInputForTheSentencesLengthAndCounts
     EXPECT_EQ(win->sound.current(), prepared);
     EXPECT_EQ(win->sound.currentId(), win->session.iTopItem);
     EXPECT_EQ(ReadWavHeader(win->sound.recording()).sampleRate, 22050);
+}
+
+// The speed chosen beside the play button: the loader makes the sentence's
+// sound again, twice as long at half speed, and the driver plays all of it;
+// the setting keeps the speed, and a recording is compared with the sound at
+// its own pace. Key 5 steps to the next slower speed, and after the slowest
+// back to full speed.
+TEST_F(SoundWindowTest, HalfSpeedPlaysTheSentenceTwiceAsLong) {
+    open();
+    enterRecordingMode(2);  // the play button plays the sentence once
+    ASSERT_TRUE(soundsMade());
+    const SoundImage full = win->sound.current();
+    auto* speed = dynamic_cast<wxChoice*>(win->FindWindow("chcSpeed"));
+    ASSERT_NE(speed, nullptr);
+    ASSERT_EQ(speed->GetStringSelection(), wxString::FromUTF8("1.0\u00D7"));
+    const int half = static_cast<int>(std::find(std::begin(kPlaySpeeds), std::end(kPlaySpeeds), 50) - std::begin(kPlaySpeeds));
+    speed->SetSelection(half);
+    wxCommandEvent choose(wxEVT_CHOICE, speed->GetId());
+    choose.SetInt(half);
+    choose.SetEventObject(speed);
+    speed->GetEventHandler()->ProcessEvent(choose);
+    EXPECT_EQ(settings.iPlaySpeed, 50);
+    ASSERT_TRUE(waitFor([&] { return win->sound.current() && win->sound.current() != full && win->sound.prepared(); }, 60000));
+    const SoundImage slow = win->sound.current();
+    EXPECT_NEAR(SoundDuration(slow), 2 * SoundDuration(full), 0.02 * 2 * SoundDuration(full));
+    EXPECT_EQ(*win->sound.currentOriginal(), *full);
+
+    click(win->btnDoPlaySn);
+    const std::string out = dir.file("out.raw");
+    const WavInfo h = ReadWavHeader(slow->data());
+    const std::string samples(reinterpret_cast<const char*>(slow->data()) + 44, static_cast<size_t>(h.dataLength));
+    const size_t first = samples.find_first_not_of('\0'), last = samples.find_last_not_of('\0');
+    ASSERT_NE(first, std::string::npos);
+    std::string played;
+    ASSERT_TRUE(waitFor([&] {
+        played = std::filesystem::exists(out) ? readFile(out) : std::string();
+        const size_t at = played.find_first_not_of('\0');
+        return at != std::string::npos && played.size() >= at + (last - first) + 1;
+    }, 60000));
+    // What the driver played from the first sound on is the slow sound, all of it.
+    const size_t at = played.find_first_not_of('\0');
+    EXPECT_EQ(played.compare(at, last - first + 1, samples, first, last - first + 1), 0);
+
+    // Key 5: after the slowest, full speed; then 0.9.
+    for (int want : {100, 90}) {
+        win->recordingKey('5');
+        EXPECT_EQ(settings.iPlaySpeed, want);
+        EXPECT_EQ(speed->GetStringSelection(), wxString::Format(L"%.1f\u00D7", want / 100.0));
+    }
 }
 
 // A context of 69 bytes or more is cut to "..." and its last 65 bytes; this
