@@ -1,10 +1,11 @@
 // The settings file: whatever LexorinWx.ini holds, the settings read from it
-// are within their ranges and the window placements are numbers.
+// are within their ranges, every ignored line is a line of the file, and the
+// file written back reads as what was written.
 #include <wx/app.h>
-#include <wx/fileconf.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -26,16 +27,33 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = lxfuzz::scratchDir() + "/LexorinWx.ini";
     lxfuzz::writeFile(path, lxfuzz::asView(data, size));
-    wxLogNull quiet;
     Settings s;
     WindowPlacement wp;
-    {
-        wxFileConfig cfg("Lexorin", wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
-        cfg.SetPath("/Common");
-        readSettings(cfg, s, wp);
-        // Nothing is written back: the file is the reader's input.
-        cfg.DisableAutoSave();
+    SettingsFile cfg(path, "");
+    readSettings(cfg, s, wp);
+    const size_t lineCount = static_cast<size_t>(std::count(data, data + size, '\n')) + 1;
+    for (const SettingsFileFault& f : cfg.faults()) {
+        for (const SettingsFileFault::Line& l : f.lines)
+            LXFUZZ_CHECK(l.number >= 1 && static_cast<size_t>(l.number) <= lineCount, std::to_string(l.number));
     }
+    LXFUZZ_CHECK(cfg.faults().empty() || !settingsFaultNotice(cfg.faults()).empty(), "faults without a notice");
+    // Written back and read again, the values stay what they were.
+    s.sLXClientID = L"ABC \"\\ \t=x ";
+    writeSettings(cfg, s, wp);
+    cfg.Write("LXClientID", wxString(s.sLXClientID));
+    LXFUZZ_CHECK(cfg.Flush(), "the file cannot be written back");
+    Settings again;
+    WindowPlacement wpAgain;
+    wxString id;
+    {
+        SettingsFile reread(path, "");
+        readSettings(reread, again, wpAgain);
+        reread.Read("LXClientID", &id);
+    }
+    LXFUZZ_CHECK(again.iPlayDelay == s.iPlayDelay && again.iMaxTimesPzzl == s.iMaxTimesPzzl &&
+                     again.iRecordingMod == s.iRecordingMod && wpAgain.ImgHeight == wp.ImgHeight &&
+                     id.ToStdWstring() == s.sLXClientID,
+                 "the file written back reads differently");
     using namespace setting_limits;
     const std::string what = "delay " + std::to_string(s.iPlayDelay) + " add " + std::to_string(s.fAddSoundTime) +
                              " puzzle " + std::to_string(s.iMaxTimesPzzl) + " words " + std::to_string(s.iMaxWordInput) +

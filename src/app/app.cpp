@@ -13,6 +13,7 @@
 #include "text/log.h"
 #include "text/message.h"
 #include "ui/FrameProgress.h"
+#include "ui/NoticeDialog.h"
 #include "ui/implm_welcome.h"
 #include "ui/main.h"
 
@@ -20,6 +21,11 @@ namespace {
 
 void installMessageHandlers(MainApp& app) {
     setMessageHandler([&app](const std::string& text, const std::string& caption, MsgKind kind) {
+        if (kind == MsgKind::Notice) {
+            wxWindow* parent = app.mainDialog ? static_cast<wxWindow*>(app.mainDialog) : app.GetTopWindow();
+            new NoticeDialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption));
+            return;
+        }
         const long icon = kind == MsgKind::Error ? wxICON_ERROR : kind == MsgKind::Warning ? wxICON_WARNING : wxICON_INFORMATION;
         wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxCENTRE | icon);
         // Without a window manager nobody else hands the keys back.

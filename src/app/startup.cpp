@@ -126,7 +126,7 @@ bool sampleModuleInData() {
     return true;
 }
 
-void offerSampleModule(MainApp& app, wxFileConfig& cfg, Implm_welcome& splash, bool newDatabase) {
+void offerSampleModule(MainApp& app, SettingsFile& cfg, Implm_welcome& splash, bool newDatabase) {
     long offered = 0;
     if (cfg.Read("SampleOffered", &offered) && offered && !newDatabase) return;
     if (moduleCount(app.db) == 0 && sampleModuleInData()) {
@@ -156,8 +156,9 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     };
 
     if (!stage(wxTRANSLATE("Reading settings"))) return leave();
-    std::unique_ptr<wxFileConfig> cfg = openSettings();
+    std::unique_ptr<SettingsFile> cfg = openSettings();
     readSettings(*cfg, app.settings, app.placement);
+    const std::string settingsNotice = settingsFaultNotice(cfg->faults());
 
     if (!stage(wxTRANSLATE("Check new version"))) return leave();
     if (clientIdNeedsRenewal(app.settings.sLXClientID)) {
@@ -214,6 +215,10 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     placeSideWindows(*dlg, app.placement);
     app.windowsPlaced = true;
     for (int i = 0; i < 4; ++i) pause(20);
+
+    // Said once the window stands, and without waiting: the learner may
+    // answer meanwhile, and a signal still ends the program.
+    if (!settingsNotice.empty()) showMessage(settingsNotice, _("Lexorin settings").utf8_string(), MsgKind::Notice);
 
     splash.ShowStatus(_("Launching main dialog"));
     if (closed()) return stop();

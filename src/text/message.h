@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 
-enum class MsgKind { Info, Warning, Error };
+// Notice: told without waiting for the learner (a window that stays until
+// closed, while the program goes on); the others wait for an answer.
+enum class MsgKind { Info, Warning, Error, Notice };
 
 using MessageHandler = std::function<void(const std::string& text, const std::string& caption, MsgKind kind)>;
 using ProgressHandler = std::function<void(const std::string& label, int done, int total)>;

@@ -29,9 +29,8 @@ struct Settings {
     bool bByChr = false;         // -bychr: cut sentences into letters
     std::wstring sSiteVersion;   // newest version the site reported
 
-    // Puts every value into its range (see the limits below; the added sound
-    // time only has to be a number); a value already in range is left exactly
-    // as it is.
+    // Puts every value into its range (see the limits below); a value already
+    // in range is left exactly as it is.
     void clamp();
 };
 
@@ -45,4 +44,8 @@ constexpr int kMaxVoiceRcrdLow = 3, kMaxVoiceRcrdHigh = 15;
 constexpr int kRecordingModHigh = 2;
 constexpr int kDictionaryHigh = 1;
 constexpr int kPlaySpeedLow = 50, kPlaySpeedHigh = 100, kPlaySpeedStep = 10;
+constexpr float kAddSoundTimeMax = 10.0f;   // s; the sound added before and after a sentence
 }  // namespace setting_limits
+
+// The added sound time in its range, 0 to kAddSoundTimeMax (0 for no number).
+float clampAddSoundTime(double seconds);

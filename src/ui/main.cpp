@@ -313,7 +313,7 @@ void MainDialog::GetParameters() {
     using namespace setting_limits;
     Settings& s = settings;
     const double addTime = cToDouble(txtAddSTime->GetValue().utf8_str());
-    s.fAddSoundTime = std::isfinite(addTime) ? static_cast<float>(addTime) : 0.0f;
+    s.fAddSoundTime = clampAddSoundTime(addTime);
 
     int n = clampedField(txtMaxTimesPzzl, kMaxTimesPzzlLow, kMaxTimesPzzlHigh);
     if (n != s.iMaxTimesPzzl) {

@@ -313,8 +313,8 @@ private:
     std::optional<BoardBeforeClick> m_beforeClick;
     // The record and play timers: length of the sound and the second it started.
     float fTLen = 1.0f;
-    int iStrtL = 0;
-    int iStrtR = 0;
+    long long iStrtL = 0;
+    long long iStrtR = 0;
     // The Graphs page's view (pan and zoom) and its mouse state.
     GraphsView graphs;
     bool m_recordingView = false;  // the board shows the recording view

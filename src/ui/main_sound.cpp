@@ -412,7 +412,7 @@ void MainDialog::BtnSwchRcrdClick(wxCommandEvent& event) {
 void MainDialog::BtnDoPlaySnClick(wxCommandEvent& event) {
     if (session.bRecording) {
         fTLen = SoundDuration(sound.current()) + 0.5f;
-        iStrtL = static_cast<int>(soundTimerClock());
+        iStrtL = soundTimerClock();
         tmPlay->Start(200, wxTIMER_CONTINUOUS);
         btnDoPlaySn->SetBitmapLabel(lxBitmap("Bmps/sound-on.png"));
         sound.PlayCurrent();
@@ -429,7 +429,7 @@ void MainDialog::BtnRecordngClick(wxCommandEvent& event) {
     speechView.sentenceId = session.iTopItem;
     if (m_recordingView) drawSpeechComparison();
     fTLen = SoundDuration(sound.current()) + 0.5f;
-    iStrtR = static_cast<int>(soundTimerClock());
+    iStrtR = soundTimerClock();
     btnRecordng->Enable(false);
     tmRecord->Start(200, wxTIMER_CONTINUOUS);
     sound.Record();

@@ -111,6 +111,12 @@ bool waitUntilStarted(Lexorin& p, const ScratchDir& home, const std::string& db)
     return false;
 }
 
+bool windowShown(const std::string& title) {
+    for (const std::string& t : viewableWindowTitles())
+        if (t == title) return true;
+    return false;
+}
+
 TEST(Process, StartsUpAndClosesOnSigtermSavingTheSettings) {
     ScratchDir home;
     const std::string db = home.file("other.db");
@@ -125,6 +131,42 @@ TEST(Process, StartsUpAndClosesOnSigtermSavingTheSettings) {
     const std::string ini = readFile(home.file("config/Lexorin/LexorinWx.ini"));
     for (const char* key : {"LXClientID=", "Left=", "ImgHeight=", "AddSTime=3000", "AdjustSLevel="})
         EXPECT_NE(ini.find(key), std::string::npos) << key;
+}
+
+// A settings file with broken lines, or one far too large: the window comes
+// up with a notice beside it that waits for nobody, and SIGTERM ends the
+// program as closing the window does. (The toolkit's reader stopped the first
+// with an assertion box before any window, and took minutes over the second.)
+TEST(Process, ADamagedSettingsFileIsANoticeAndSigtermStillEndsTheProgram) {
+    std::string large = "[Common]\n";
+    for (int i = 0; large.size() <= 25u << 20; ++i) large += "K" + std::to_string(i * 7919 % 1500007) + "=1\n";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string keptIn;  // where the learner's file is afterwards
+    } cases[] = {
+        {"broken lines", "[Common]\n=x\nPlayDelay=5\n[Common]\nno equals sign\n", "LexorinWx.ini"},
+        {"25 MB", large, "LexorinWx.ini.bad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir home;
+        const std::string db = home.file("study.db");
+        std::filesystem::create_directories(home.path() / "config/Lexorin");
+        writeFile(home.file("config/Lexorin/LexorinWx.ini"), c.file);
+        Lexorin p(home, {"-bname", db});
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (p.running() && !windowShown("Lexorin settings") && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(windowShown("Lexorin settings")) << "no notice";
+        EXPECT_TRUE(windowShown("Lexorin")) << "the main window is up beside it";
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.wait(), 0);
+        const std::string kept = readFile(home.file("config/Lexorin/" + c.keptIn));
+        EXPECT_EQ(kept.substr(0, c.file.size()), c.file) << "the learner's lines stay";
+        EXPECT_NE(readFile(home.file("config/Lexorin/LexorinWx.ini")).find("\nAddSTime=3000\n"), std::string::npos)
+            << "the settings were saved";
+    }
 }
 
 TEST(Process, SecondCopyIsRefusedAndTheFirstGoesOn) {

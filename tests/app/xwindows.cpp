@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 bool processShowsWindow(int pid, int minWidth, int minHeight) {
     Display* display = XOpenDisplay(nullptr);
@@ -31,4 +32,26 @@ bool processShowsWindow(int pid, int minWidth, int minHeight) {
     }
     XCloseDisplay(display);
     return found;
+}
+
+std::vector<std::string> viewableWindowTitles() {
+    std::vector<std::string> titles;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return titles;
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+            XTextProperty name;
+            if (XGetWMName(display, children[i], &name) && name.value) {
+                titles.emplace_back(reinterpret_cast<const char*>(name.value), name.nitems);
+                XFree(name.value);
+            }
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(display);
+    return titles;
 }

@@ -523,8 +523,10 @@ TEST_F(MainWindowTest, TypingMaximumAndAddedSoundTime) {
         const char* typed;
         float seconds;
     };
-    for (const Time& t : {Time{"2.5", 2.5f}, Time{"2.55", 2.55f}, Time{"0", 0.0f}, Time{"-1.5", -1.5f},
-                          Time{"abc", 0.0f}, Time{"4,5", 4.0f}, Time{"inf", 0.0f}, Time{"nan", 0.0f}}) {
+    // The added sound time is held to 0-10 s like the other settings.
+    for (const Time& t : {Time{"2.5", 2.5f}, Time{"2.55", 2.55f}, Time{"0", 0.0f}, Time{"-1.5", 0.0f},
+                          Time{"10", 10.0f}, Time{"12", 10.0f}, Time{"2147483647", 10.0f}, Time{"abc", 0.0f},
+                          Time{"4,5", 4.0f}, Time{"inf", 0.0f}, Time{"nan", 0.0f}}) {
         goTo(kPageSetting);
         win->txtAddSTime->ChangeValue(t.typed);
         goTo(kPageLearn);

@@ -409,6 +409,40 @@ TEST_F(SoundWindowTest, HalfSpeedPlaysTheSentenceTwiceAsLong) {
     }
 }
 
+// The timers hold the second a playback or recording started in 64 bits:
+// in 2100 (beyond an int's seconds) each still lasts the sentence's length
+// instead of ending at its first tick.
+TEST_F(SoundWindowTest, TheTimersCountSecondsBeyond2038) {
+    const long long y2100 = 4102444800LL;
+    g_now = y2100;
+    open();
+    enterRecordingMode(2);
+    ASSERT_TRUE(soundsMade());
+    struct Timer {
+        wxButton* button;
+        wxTimer* timer;
+        long long& start;
+        long long endsAt;  // seconds after the start
+    };
+    const Timer timers[] = {
+        {win->btnDoPlaySn, win->tmPlay, win->iStrtL, 0},
+        {win->btnRecordng, win->tmRecord, win->iStrtR, 3},
+    };
+    for (const Timer& t : timers) {
+        SCOPED_TRACE(t.button->GetName().ToStdString());
+        g_now = y2100;
+        click(t.button);
+        ASSERT_TRUE(t.timer->IsRunning());
+        EXPECT_EQ(t.start, y2100);
+        wxTimerEvent tick(*t.timer);
+        sw()->OnProgressTimer(tick);
+        EXPECT_TRUE(t.timer->IsRunning()) << "ended at its first tick";
+        g_now = y2100 + static_cast<long long>(win->fTLen) + t.endsAt;
+        sw()->OnProgressTimer(tick);
+        EXPECT_FALSE(t.timer->IsRunning());
+    }
+}
+
 // A context of 69 bytes or more is cut to "..." and its last 65 bytes; this
 // cut falls inside the "л" and moves on to the next whole character.
 const char* const kLongContext = "Вчера он сказал and that evening was so cold and rainy that we all stayed home.";
