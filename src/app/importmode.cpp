@@ -54,8 +54,7 @@ int runImportMode(const std::string& file, const CommandLine& cl) {
     applyCommandLine(cl, settings, dbFile);
     DbDeals db;
     if (!db.openDB(dbFile)) {
-        std::fprintf(stderr, "Lexorin: cannot open the study database %s: %s\n", dbFile.c_str(),
-                     db.lastOpenError().c_str());
+        std::fprintf(stderr, "Lexorin: %s\n", openFailureMessage(db, dbFile).c_str());
         return 7;
     }
     const int result = importModuleFile(db, file, settings.iMaxTimesPzzl);

@@ -137,6 +137,28 @@ void offerSampleModule(MainApp& app, SettingsFile& cfg, Implm_welcome& splash, b
     flushSettings(cfg);
 }
 
+// A study database in the program's own folder while the learner's files go
+// to the data folder (the folder became read-only, or the program was
+// installed over a copy that was used): a new database is about to be made,
+// so the learner is told where their data now lives and that the old file
+// is still there. Nothing is copied or moved.
+std::string dataFolderNotice(const WorkingFolder& folder, const std::string& dbFile) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string program = programFolder();
+    if (!folder.installed || program.empty() || fs::path(dbFile).is_absolute()) return {};
+    const fs::path old = fs::path(program) / dbFile;
+    if (fs::equivalent(program, fs::current_path(ec), ec) || !fs::is_regular_file(old, ec)) return {};
+    const wxString data = wxString::FromUTF8(fs::current_path(ec).string());
+    return wxString::Format(_("Lexorin keeps your study data in\n%s\nand not in its own folder\n%s\nwhich it "
+                              "cannot write to (or which belongs to an installed copy). A new study database was "
+                              "made there.\n\nYour earlier study database\n%s\nwas found and left as it is. To "
+                              "go on with it, close Lexorin and move it, with the Data folder beside it, into %s "
+                              "(or make Lexorin's folder writable again)."),
+                            data, wxString::FromUTF8(program), wxString::FromUTF8(old.string()), data)
+        .utf8_string();
+}
+
 void pause(int ms) {
     wxMilliSleep(ms);
     wxYield();
@@ -174,13 +196,11 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     if (!stage(wxTRANSLATE("Open data base"))) return leave();
     std::error_code ec;
     const bool newDatabase = !std::filesystem::exists(app.sDbFile, ec);
+    const std::string movedNotice = newDatabase ? dataFolderNotice(app.folder, app.sDbFile) : std::string();
     if (!app.db.openDB(app.sDbFile)) {
         // The splash has no frame to close it by: say what is wrong, then end.
-        const std::string folder = std::filesystem::current_path(ec).string();
-        std::string text = "Lexorin cannot open its study database \"" + app.sDbFile + "\":\n" + app.db.lastOpenError();
-        if (!app.folder.error.empty()) text += "\n\nIts data folder could not be made: " + app.folder.error;
-        text += "\n\nThe file was left as it is. Check that the folder " + folder +
-                " can be written, or start Lexorin with -bname <file> to use another database.";
+        std::string text = openFailureMessage(app.db, app.sDbFile);
+        if (!app.folder.error.empty()) text += "\n\n" + (_("Its data folder could not be made: ") + app.folder.error).utf8_string();
         showMessage(text, "Ooops....", MsgKind::Error);
         return leave();
     }
@@ -219,6 +239,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     // Said once the window stands, and without waiting: the learner may
     // answer meanwhile, and a signal still ends the program.
     if (!settingsNotice.empty()) showMessage(settingsNotice, _("Lexorin settings").utf8_string(), MsgKind::Notice);
+    if (!movedNotice.empty()) showMessage(movedNotice, _("Lexorin data folder").utf8_string(), MsgKind::Notice);
 
     splash.ShowStatus(_("Launching main dialog"));
     if (closed()) return stop();

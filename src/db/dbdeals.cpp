@@ -1,12 +1,16 @@
 #include "db/dbdeals.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
+#include <wx/intl.h>
+#include <wx/string.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <unordered_map>
 
@@ -110,27 +114,151 @@ void DbDeals::dropStatements() {
     m_statements->entries.clear();
 }
 
+namespace {
+
+// Columns the start-up's upgrade adds to items2 of an older file
+// (dbMaintenance): their absence is no damage.
+const char* const kUpgradeColumns[] = {"rgansw", "iv_ord", "rv_rtn", "igrcrd", "dtedit"};
+
+// The column names of a CREATE TABLE statement of kTables.
+std::vector<std::string> tableColumns(const char* create) {
+    std::vector<std::string> cols;
+    const std::string s(create);
+    size_t at = s.find('(') + 1;
+    const size_t end = s.rfind(')');
+    while (at < end) {
+        while (at < end && s[at] == ' ') ++at;
+        const size_t word = s.find_first_of(" ,)", at);
+        cols.push_back(s.substr(at, word - at));
+        const size_t comma = s.find(',', at);
+        if (comma == std::string::npos || comma > end) break;
+        at = comma + 1;
+    }
+    return cols;
+}
+
+// The first column of every row of a statement with one text parameter (or
+// none), without any message: openDB's checks speak for themselves.
+bool quietColumn(sqlite3* db, const char* sql, const char* arg, std::vector<std::string>& out) {
+    out.clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return false;
+    if (arg) sqlite3_bind_text(st, 1, arg, -1, SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* v = sqlite3_column_text(st, 0);
+        out.emplace_back(v ? reinterpret_cast<const char*>(v) : "");
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+DbDeals::OpenFailure failureOf(int code) {
+    using F = DbDeals::OpenFailure;
+    switch (code & 0xFF) {
+        case SQLITE_NOTADB: return F::NotADatabase;
+        case SQLITE_CORRUPT: return F::Damaged;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return F::Locked;
+        case SQLITE_READONLY: return F::ReadOnly;
+        default: return F::CannotOpen;
+    }
+}
+
+std::string joinedNames(const std::vector<std::string>& names, size_t most) {
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < most; ++i) out += (i ? ", " : "") + names[i];
+    if (names.size() > most) out += ", ...";
+    return out;
+}
+
+}  // namespace
+
 bool DbDeals::openDB(const std::string& path) {
     if (m_db) return true;
     m_openError.clear();
+    m_openFailure = OpenFailure::None;
+    // SQLite's own account of the failure: its message, and the system's
+    // reason where it kept one.
+    auto sqliteFailure = [this](int code) {
+        std::string text = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        const int sys = m_db ? sqlite3_system_errno(m_db) : 0;
+        if (sys != 0 && failureOf(code) == OpenFailure::CannotOpen) text += std::string(" (") + std::strerror(sys) + ")";
+        return refuseOpen(failureOf(code), text);
+    };
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-        m_openError = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
+    if (const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr); rc != SQLITE_OK)
+        return sqliteFailure(sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc);
     sqlite3_busy_timeout(m_db, 1000);
     // A file that is not a database would otherwise answer every statement
     // with an error box; refuse it once, clearly, and leave the file alone.
-    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        m_openError = sqlite3_errmsg(m_db);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
+    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqliteFailure(sqlite3_extended_errcode(m_db));
+    if (!refuseForeignOrDamaged() || !refuseUnwritable(path)) return false;
     createMissingSchema();
     return true;
+}
+
+bool DbDeals::refuseOpen(OpenFailure why, std::string detail) {
+    m_openFailure = why;
+    m_openError = std::move(detail);
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return false;
+}
+
+bool DbDeals::refuseForeignOrDamaged() {
+    std::vector<std::string> tables;
+    if (!quietColumn(m_db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;", nullptr, tables))
+        return refuseOpen(failureOf(sqlite3_extended_errcode(m_db)), sqlite3_errmsg(m_db));
+    const auto has = [&tables](const std::string& name) {
+        return std::find(tables.begin(), tables.end(), name) != tables.end();
+    };
+    std::vector<std::string> foreign;
+    for (const std::string& t : tables) {
+        const bool ours = std::any_of(std::begin(kTables), std::end(kTables), [&t](const TableDef& d) { return t == d.name; });
+        if (!ours && t.rfind("sqlite_", 0) != 0) foreign.push_back(t);
+    }
+    // Lexorin's tables would be added to whatever the file is; without
+    // items2 among other tables it is not a study database.
+    if (!has("items2") && !foreign.empty()) return refuseOpen(OpenFailure::OtherProgram, joinedNames(foreign, 6));
+    std::vector<std::string> missing;
+    for (const TableDef& t : kTables) {
+        if (!has(t.name)) continue;
+        std::vector<std::string> have;
+        if (!quietColumn(m_db, "SELECT name FROM pragma_table_info(?);", t.name, have))
+            return refuseOpen(failureOf(sqlite3_extended_errcode(m_db)), sqlite3_errmsg(m_db));
+        for (const std::string& c : tableColumns(t.statements.front())) {
+            const bool upgrade = std::string(t.name) == "items2" &&
+                                 std::find(std::begin(kUpgradeColumns), std::end(kUpgradeColumns), c) != std::end(kUpgradeColumns);
+            if (!upgrade && std::find(have.begin(), have.end(), c) == have.end()) missing.push_back(t.name + ("." + c));
+        }
+    }
+    if (!missing.empty()) return refuseOpen(OpenFailure::MissingColumns, joinedNames(missing, 6));
+    return true;
+}
+
+bool DbDeals::refuseUnwritable(const std::string& path) {
+    // SQLite opens a write-protected file for reading without a word.
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        const std::string why = access(path.c_str(), W_OK) != 0 ? std::strerror(errno) : "opened for reading only";
+        return refuseOpen(OpenFailure::ReadOnly, "the file cannot be written (" + why + ")");
+    }
+    // A write that is rolled back: it needs the journal beside the file, so
+    // a folder that cannot be written shows here, not at the first answer.
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return refuseOpen(failureOf(sqlite3_extended_errcode(m_db)), sqlite3_errmsg(m_db));
+    const int rc = sqlite3_exec(m_db, "CREATE TABLE lx_write_check (x);", nullptr, nullptr, nullptr);
+    const int code = sqlite3_extended_errcode(m_db), sys = sqlite3_system_errno(m_db);
+    std::string text = rc == SQLITE_OK ? std::string() : errorText(m_db);
+    sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    const std::string folder = std::filesystem::absolute(path).parent_path().string();
+    if (code == SQLITE_READONLY_DIRECTORY || (rc == SQLITE_READONLY && access(folder.c_str(), W_OK) != 0) ||
+        (rc == SQLITE_CANTOPEN && (sys == EACCES || sys == EROFS)))
+        text = "its folder " + folder + " cannot be written (" + std::strerror(sys ? sys : EACCES) +
+               "), and Lexorin writes a journal file there while it saves";
+    return refuseOpen((rc & 0xFF) == SQLITE_BUSY ? OpenFailure::Locked : OpenFailure::ReadOnly, text);
 }
 
 namespace {
@@ -411,3 +539,60 @@ float DbDeals::getFloat(const char* sql, const char* column, const DbArgs& args)
 }
 
 long long DbDeals::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+std::string openFailureMessage(const DbDeals& db, const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    const wxString file = wxString::FromUTF8((ec ? std::filesystem::path(path) : full).string());
+    const wxString folder = wxString::FromUTF8((ec ? std::filesystem::path(path) : full).parent_path().string());
+    const wxString detail = wxString::FromUTF8(db.lastOpenError());
+    const wxString other = _("Or start Lexorin with -bname <file> to use another study database.");
+    const wxString another = _("Start Lexorin with -bname <file> to use another study database.");
+    const wxString untouched = _("Lexorin left the file as it is.");
+    using F = DbDeals::OpenFailure;
+    wxString text;
+    switch (db.openFailure()) {
+        case F::ReadOnly:
+            text = wxString::Format(_("Lexorin can read its study database\n%s\nbut cannot write it: %s.\n\n"
+                                      "Your answers could not be saved, so Lexorin does not start with it. Make the "
+                                      "file and its folder writable for you (for example: chmod u+w \"%s\"), then "
+                                      "start Lexorin again."),
+                                    file, detail, file) +
+                   "\n" + other;
+            break;
+        case F::Locked:
+            text = wxString::Format(_("The study database\n%s\nis in use by another program (%s).\n\nClose that "
+                                      "program and start Lexorin again."),
+                                    file, detail) +
+                   "\n" + other;
+            break;
+        case F::NotADatabase:
+            text = wxString::Format(_("The file\n%s\nis not a study database: it is no SQLite database at all (%s)."),
+                                    file, detail) +
+                   "\n" + untouched + "\n\n" + another;
+            break;
+        case F::OtherProgram:
+            text = wxString::Format(_("The file\n%s\nis a SQLite database of another program (its tables: %s), "
+                                      "not a Lexorin study database."),
+                                    file, detail) +
+                   "\n" + untouched + "\n\n" + another;
+            break;
+        case F::Damaged:
+        case F::MissingColumns:
+            text = wxString::Format(db.openFailure() == F::Damaged
+                                        ? _("The study database\n%s\nis damaged (%s).")
+                                        : _("The study database\n%s\nis damaged: its tables lack columns Lexorin "
+                                            "needs (%s)."),
+                                    file, detail) +
+                   "\n" + untouched + "\n\n" + _("Put back a copy of it if you have one.") + "\n" + other;
+            break;
+        case F::CannotOpen:
+        case F::None:
+            text = wxString::Format(_("Lexorin cannot open its study database\n%s\n%s\n\nThe file was left as it "
+                                      "is. Check that the folder %s can be written."),
+                                    file, detail, folder) +
+                   "\n" + other;
+            break;
+    }
+    return text.utf8_string();
+}

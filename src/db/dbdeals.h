@@ -48,8 +48,22 @@ public:
     DbDeals(const DbDeals&) = delete;
     DbDeals& operator=(const DbDeals&) = delete;
 
+    // Why openDB refused a file; the file is left as it was in every case.
+    enum class OpenFailure {
+        None,
+        CannotOpen,      // it cannot be opened or made (no such folder, no permission)
+        NotADatabase,    // not a SQLite file
+        Damaged,         // SQLite finds the file or its schema damaged
+        Locked,          // another program holds it
+        ReadOnly,        // it can be read, not written (file, folder or disk write-protected)
+        OtherProgram,    // a SQLite file of another program: tables, none of them items2
+        MissingColumns,  // Lexorin's tables without columns it needs (a damaged schema)
+    };
+
     // Opens (creating when missing) and creates missing tables. False when the
-    // file cannot be opened or is not a database; lastOpenError() tells why.
+    // file cannot be opened, is not a study database or cannot be written:
+    // openFailure() says which, lastOpenError() the details (SQLite's or the
+    // system's message, the tables or columns concerned).
     bool openDB(const std::string& path);
     int closeDB();
     bool isOpen() const { return m_db != nullptr; }
@@ -71,6 +85,7 @@ public:
     // The connection itself, for the SQLite facilities beside statements that
     // live in this room (the online backup of db/backup.cpp); null when closed.
     sqlite3* connection() const { return m_db; }
+    OpenFailure openFailure() const { return m_openFailure; }
 
     // Runs every statement of sql; the "?" parameters of the statements take
     // the values of args in order. Rows (if given) are emptied first, then
@@ -165,6 +180,13 @@ private:
     bool m_quiet = false;
     int m_lastError = 0;
     std::function<bool()> m_interrupt;
+    OpenFailure m_openFailure = OpenFailure::None;
+    // openDB's checks before anything is written: the file is a study
+    // database (or empty) and can be written.
+    bool refuseForeignOrDamaged();
+    bool refuseUnwritable(const std::string& path);
+    // Closes the file and keeps why; false.
+    bool refuseOpen(OpenFailure why, std::string detail);
     // A Transaction guard began the open transaction. SQLite rolls a
     // transaction back by itself after some errors (a full disk): the guard's
     // remaining statements must then not run, each committed on its own.
@@ -172,6 +194,10 @@ private:
     UpdateHook m_hook;
     const void* m_hookOwner = nullptr;
 };
+
+// What the learner is told when openDB refused path: what is wrong, that the
+// file was left alone, and what to do.
+std::string openFailureMessage(const DbDeals& db, const std::string& path);
 
 // The study database file unless -bname names another.
 inline constexpr const char* kDefaultDbFile = "LX_01.db";

@@ -13,6 +13,7 @@
 
 #include <wx/version.h>
 
+#include "common/childprocess.h"
 #include "common/testutil.h"
 #include "site/standin.h"
 #include "xwindows.h"
@@ -28,12 +29,14 @@ const std::string kProgram = std::string(LX_BINARY_DIR) + "/lexorin";
 class Lexorin {
 public:
     // extraEnv: more NAME=value entries for the program's environment.
+    // program: the build's, or a copy in a folder of its own.
     Lexorin(const ScratchDir& home, std::vector<std::string> args, bool display = true,
-            const std::vector<std::string>& extraEnv = {}) {
+            const std::vector<std::string>& extraEnv = {}, const std::string& program = kProgram) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
-            if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
+            if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_DATA_HOME=", 0) == 0)
+                continue;
             if (!display && v.rfind("DISPLAY=", 0) == 0) continue;
             env.push_back(v);
         }
@@ -41,13 +44,13 @@ public:
         env.push_back("XDG_CONFIG_HOME=" + home.file("config"));
         env.push_back("SDL_AUDIODRIVER=dummy");
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        args.insert(args.begin(), kProgram);
+        args.insert(args.begin(), program);
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_pid, kProgram.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     }
     ~Lexorin() {
         if (m_pid > 0 && running()) {
@@ -201,19 +204,67 @@ TEST(Process, LockOfAKilledCopyIsTakenOver) {
     EXPECT_EQ(again.wait(), 0);
 }
 
+// Text, another program's SQLite file, a folder that is not there: the
+// start-up says so and ends, and the file is as it was (no tables, no sample
+// module added to another program's database).
 TEST(Process, UnusableDatabaseIsReportedAndLeftAlone) {
     ScratchDir home;
-    const std::string notes = home.file("notes.db");
+    const std::string notes = home.file("notes.db"), other = home.file("other.sqlite");
     const std::string text = "these are my notes, not a database\n";
     writeFile(notes, text);
-    for (const std::string& db : {notes, std::string("/proc/no/such/folder.db")}) {
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &h), SQLITE_OK);
+        sqlite3_exec(h, "CREATE TABLE bookmarks (url text); INSERT INTO bookmarks VALUES ('https://example.org');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    const std::string otherBytes = readFile(other);
+    for (const std::string& db : {notes, other, std::string("/proc/no/such/folder.db")}) {
         Lexorin p(home, {"-bname", db});
-        std::this_thread::sleep_for(3s);
-        ASSERT_TRUE(p.running()) << "the message waits for the learner: " << db;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (p.running() && !windowShown("Ooops....") && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(windowShown("Ooops....")) << "the message waits for the learner: " << db;
+        EXPECT_FALSE(windowShown("Lexorin settings"));
         p.signal(SIGTERM);
         EXPECT_EQ(p.wait(), 0) << db;
     }
     EXPECT_EQ(readFile(notes), text);
+    EXPECT_EQ(readFile(other), otherBytes);
+}
+
+// The program's folder held the learner's database, and the learner's files
+// now go to the data folder (the folder became read-only, or the program was
+// installed over it): the start-up says where the data now lives and that
+// the old database was found, and leaves that file alone.
+TEST(Process, ADatabaseLeftInTheProgramFolderIsSaidWhenTheDataFolderTakesOver) {
+    namespace fs = std::filesystem;
+    ProgramFolder program;
+    writeFile(program.file("lexorin-installed"), "");
+    fs::create_directory_symlink(fs::path(LX_BINARY_DIR) / "Bmps", program.file("Bmps"));
+    for (const char* ext : {".txt", ".mp3", ".pos", ".txr", ".ims"})
+        fs::create_symlink(fs::path(LX_BINARY_DIR) / ("Data/Everyday" + std::string(ext)),
+                           program.file("Data/Everyday" + std::string(ext)));
+    const std::string old = program.file("LX_01.db");
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(old.c_str(), &h), SQLITE_OK);
+        sqlite3_exec(h, "CREATE TABLE items2 (ididnt integer primary key, stract text); INSERT INTO items2 (stract) "
+                        "VALUES ('my answers');", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    const std::string oldBytes = readFile(old);
+    ScratchDir home;
+    Lexorin p(home, {}, true, {}, program.program());
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (p.running() && !windowShown("Lexorin data folder") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(windowShown("Lexorin data folder"));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_EQ(tableCount(home.file(".local/share/Lexorin/LX_01.db")), 4) << "a new database in the data folder";
+    EXPECT_EQ(readFile(old), oldBytes);
 }
 
 // The start-up shows its message in nested event loops while it still works

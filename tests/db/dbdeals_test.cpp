@@ -1,12 +1,17 @@
 // The study database layer on real SQLite files.
+#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <functional>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -157,6 +162,159 @@ TEST(DbOpen, NotADatabaseIsRefusedAndLeftAlone) {
     EXPECT_EQ(readFile(path), text);
 }
 
+// SQL run straight on a file, outside the access layer.
+void rawExec(const std::string& path, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(h);
+}
+
+// A study database made by the program, then changed behind its back.
+void studyDbThen(const std::string& path, const std::string& sql) {
+    {
+        DbDeals made;
+        ASSERT_TRUE(made.openDB(path));
+        made.exec("INSERT INTO items2 (stract) VALUES ('kept');");
+    }
+    rawExec(path, sql);
+}
+
+// Files that are no study database are refused before anything is written:
+// no tables or sample module added to another program's file, no raw SQL
+// boxes about a damaged schema. The learner is told what is wrong with the
+// file, not to check that its folder can be written.
+TEST(DbOpen, WhatIsNoStudyDatabaseIsRefusedUntouchedAndSaidForWhatItIs) {
+    using F = DbDeals::OpenFailure;
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        F failure;
+        const char* detail;  // in lastOpenError()
+        const char* said;    // in the learner's message
+    } cases[] = {
+        {"another program's SQLite file",
+         [](const std::string& p) {
+             rawExec(p, "CREATE TABLE notes (id integer primary key, body text); CREATE TABLE tags (name text);"
+                        "INSERT INTO notes (body) VALUES ('buy milk');");
+         },
+         F::OtherProgram, "notes, tags", "database of another program"},
+        {"a column renamed in the schema text",
+         [](const std::string& p) {
+             studyDbThen(p, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql=replace(sql, 'isndbg integer', "
+                            "'isndbx integer') WHERE name='items2';");
+         },
+         F::MissingColumns, "items2.isndbg", "lack columns Lexorin needs (items2.isndbg)"},
+        {"the schema text cut short",
+         [](const std::string& p) {
+             studyDbThen(p, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql='CREATE TABLE items2 (ididnt "
+                            "integer primary key' WHERE name='items2';");
+         },
+         F::Damaged, "malformed database schema", "is damaged"},
+        {"text, not a database", [](const std::string& p) { writeFile(p, std::string(5000, 'x')); },
+         F::NotADatabase, "not a database", "no SQLite database at all"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path = dir.file("study.db");
+        c.make(path);
+        const std::string before = readFile(path);
+        MessageRecorder messages;
+        DbDeals db;
+        EXPECT_FALSE(db.openDB(path));
+        EXPECT_FALSE(db.isOpen());
+        EXPECT_EQ(db.openFailure(), c.failure);
+        EXPECT_NE(db.lastOpenError().find(c.detail), std::string::npos) << db.lastOpenError();
+        EXPECT_TRUE(messages.entries.empty()) << messages.entries.front().text;
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        const std::string said = openFailureMessage(db, path);
+        for (const std::string& part : {path, std::string(c.said), std::string("left the file as it is")})
+            EXPECT_NE(said.find(part), std::string::npos) << part << " in\n" << said;
+        EXPECT_EQ(said.find("can be written"), std::string::npos) << said;
+    }
+}
+
+// Another program holds the file: the learner is told it is in use.
+TEST(DbOpen, AFileHeldByAnotherProgramIsSaidToBeInUse) {
+    ScratchDir dir;
+    const std::string path = dir.file("study.db");
+    studyDbThen(path, "");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE items2 SET stract='theirs';", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    DbDeals db;
+    EXPECT_FALSE(db.openDB(path));
+    EXPECT_EQ(db.openFailure(), DbDeals::OpenFailure::Locked);
+    EXPECT_NE(openFailureMessage(db, path).find("in use by another program (database is locked)"), std::string::npos)
+        << openFailureMessage(db, path);
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(db.openDB(path));
+}
+
+// A database the learner cannot write is found out when it is opened, and
+// said with the file and the reason, before a single answer is lost. Root
+// writes through any permission, so the opening runs as an unprivileged user
+// in a child process.
+TEST(DbOpen, ADatabaseThatCannotBeWrittenIsRefusedAtOpening) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() == 0 && (!nobody || nobody->pw_uid == 0)) GTEST_SKIP() << "no unprivileged user to open it as";
+    const struct {
+        const char* what;
+        mode_t file, folder;
+        const char* said;
+    } cases[] = {
+        {"the file is write-protected", 0444, 0777, "the file cannot be written (Permission denied)"},
+        {"its folder is write-protected", 0666, 0555, "cannot be written (Permission denied), and Lexorin writes a "
+                                                      "journal file there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        std::filesystem::permissions(scratch.path(), std::filesystem::perms(0755));
+        const std::filesystem::path folder = scratch.path() / "data";
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / "study.db").string();
+        studyDbThen(path, "");
+        const std::string before = readFile(path);
+        chmod(path.c_str(), c.file);
+        chmod(folder.c_str(), c.folder);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                                   setuid(nobody->pw_uid) != 0))
+                _exit(2);
+            DbDeals db;
+            const bool opened = db.openDB(path);
+            const std::string out = std::to_string(static_cast<int>(db.openFailure())) + "\n" +
+                                    openFailureMessage(db, path);
+            if (write(fds[1], out.data(), out.size()) < 0) _exit(3);
+            _exit(opened ? 1 : 0);
+        }
+        close(fds[1]);
+        std::string out;
+        char buf[4096];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        chmod(folder.c_str(), 0755);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "opened, or the child failed: " << status;
+        EXPECT_EQ(out.substr(0, out.find('\n')), std::to_string(static_cast<int>(DbDeals::OpenFailure::ReadOnly)));
+        for (const std::string& part : {path, std::string(c.said), std::string("Your answers could not be saved")})
+            EXPECT_NE(out.find(part), std::string::npos) << part << " in\n" << out;
+        EXPECT_EQ(readFile(path), before);
+    }
+}
+
 TEST(DbOpen, FolderThatCannotBeWrittenFails) {
     DbDeals db;
     EXPECT_FALSE(db.openDB("/proc/no-such-dir/study.db"));
@@ -214,6 +372,14 @@ TEST_F(Db, ModulesWithoutTheirRecordingAreSwitchedOff) {
     EXPECT_EQ(db.getInt("SELECT isigns FROM sounds WHERE sfname='gone.mp3';", "isigns"), 0);
 }
 
+// items2 as the oldest versions made it, before the upgrade's columns.
+const std::string kOldItems2 =
+    "CREATE TABLE items2 (ididnt integer primary key autoincrement, isound integer, isndbg integer, "
+    "isndfn integer, isigns integer, irange integer, irng_2 integer, iaansw integer, igansw integer, "
+    "dtansw datetime, dtansn datetime, iplace integer, isntbf integer, isntaf integer, strbef text, "
+    "stract text, straft text, strtrn text, strind text, ipicnm integer, ipic_1 integer, ipic_2 integer, "
+    "ipic_3 integer, ipic_4 integer, ipic_5 integer";
+
 TEST(DbUpgrade, OldDatabaseGetsTheNewColumns) {
     ScratchDir dir;
     const std::string path = dir.file("old.db");
@@ -221,8 +387,9 @@ TEST(DbUpgrade, OldDatabaseGetsTheNewColumns) {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
         sqlite3_exec(raw,
-                     "CREATE TABLE items2 (ididnt integer primary key autoincrement, isound integer, igansw integer, stract text);"
-                     "INSERT INTO items2 (isound, igansw, stract) VALUES (1, 0, 'a'), (1, 3, 'b'), (1, 9, 'c');",
+                     (kOldItems2 + ");"
+                      "INSERT INTO items2 (isound, igansw, stract) VALUES (1, 0, 'a'), (1, 3, 'b'), (1, 9, 'c');")
+                         .c_str(),
                      nullptr, nullptr, nullptr);
         sqlite3_close(raw);
     }
@@ -258,8 +425,9 @@ TEST(DbUpgrade, OnlyDteditMissingGetsTheStartTime) {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
         sqlite3_exec(raw,
-                     "CREATE TABLE items2 (ididnt integer primary key, igansw integer, rgansw real, iv_ord integer, rv_rtn real, igrcrd integer);"
-                     "INSERT INTO items2 (igansw, rgansw, iv_ord, rv_rtn, igrcrd) VALUES (2, 40.0, 5, 12.5, 3);",
+                     (kOldItems2 + ", rgansw real, iv_ord integer, rv_rtn real, igrcrd integer);"
+                      "INSERT INTO items2 (igansw, rgansw, iv_ord, rv_rtn, igrcrd) VALUES (2, 40.0, 5, 12.5, 3);")
+                         .c_str(),
                      nullptr, nullptr, nullptr);
         sqlite3_close(raw);
     }
