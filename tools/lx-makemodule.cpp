@@ -39,6 +39,7 @@
 #include "db/imsfile.h"
 #include "db/posfile.h"
 #include "maker/makemodule.h"
+#include "maker/outfiles.h"
 
 namespace fs = std::filesystem;
 
@@ -62,10 +63,38 @@ struct Sentence {
     std::vector<std::string> pictures;  // files
 };
 
-[[noreturn]] void die(const std::string& msg) {
-    std::cerr << "lx-makemodule: " << msg << "\n";
-    std::exit(1);
-}
+// A failure of the plain-text form: main() says it and ends with status 1,
+// after the temporary folder and files are gone (their owners unwind).
+struct Failure {
+    std::string message;
+    int status = 1;
+};
+
+[[noreturn]] void die(const std::string& msg, int status = 1) { throw Failure{msg, status}; }
+
+// The folder for the speech and the pictures while they are made; removed on
+// every way out.
+class TempFolder {
+public:
+    TempFolder() {
+        std::error_code ec;
+        fs::path base = fs::temp_directory_path(ec);  // $TMPDIR, else /tmp
+        if (ec) base = "/tmp";
+        std::string tmpl = (base / "lx-makemodule-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) die("cannot make a temporary folder in " + base.string());
+        m_path = tmpl;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 constexpr const char* kUsage =
     "usage: lx-makemodule [--translations FILE] [--voice NAME] [--rate 22050|44100]\n"
@@ -109,8 +138,13 @@ constexpr const char* kHelp =
     "\n"
     "  -h, --help           print this and end\n"
     "\n"
+    "It writes over no file: when a file of OUT/BASE (or of OUT/BASE-01, ...) is\n"
+    "there already it writes nothing. Every file is written under a temporary\n"
+    "name and moved in at the end, so a run that fails or stops leaves none.\n"
+    "\n"
     "Exit status: 0 done, 1 failed (message on stderr), 2 wrong usage,\n"
-    "3 the text does not match the recording (nothing written).\n"
+    "3 the text does not match the recording (nothing written),\n"
+    "4 a file it would write is there already (nothing written).\n"
     "More in the manual page lx-makemodule(1).\n";
 
 void usage() {
@@ -148,9 +182,8 @@ std::string readAll(const std::string& path) {
 }
 
 void writeAll(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) die("cannot write " + path);
+    std::string error;
+    if (!makemodule::writeWhole(path, bytes, &error)) die(error);
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -394,32 +427,29 @@ int makeFromRecording(int argc, char** argv) {
     case makemodule::Result::Status::Refused:
         std::cerr << "lx-makemodule: " << res.error << " (nothing written; --force writes it anyway)\n";
         return makemodule::kExitRefused;
+    case makemodule::Result::Status::WouldOverwrite:
+        std::cerr << "lx-makemodule: " << res.error << " (nothing written)\n";
+        return makemodule::kExitWouldOverwrite;
     default:
         std::cerr << "lx-makemodule: " << (res.error.empty() ? "stopped" : res.error) << "\n";
         return makemodule::kExitFailed;
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "-h" || a == "--help") {
-            std::cout << kUsage << kHelp;
-            return 0;
-        }
-    }
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--audio" || a == "--subs") return makeFromRecording(argc, argv);
-    }
+// The plain-text form.
+int makeFromText(int argc, char** argv) {
     const Options o = parseArgs(argc, argv);
+    if (const std::string bad = makemodule::badModuleName(o.out); !bad.empty()) die(bad);
+    // Another module's files, or SOURCE itself when OUT/BASE names it.
+    if (const auto taken = makemodule::existingModuleFiles(o.out); !taken.empty())
+        die(makemodule::wouldOverwrite(taken) + " (nothing written)", makemodule::kExitWouldOverwrite);
     const std::vector<Sentence> sentences = readSource(o);
 
-    char tmpl[] = "/tmp/lx-makemodule-XXXXXX";
-    if (!mkdtemp(tmpl)) die("cannot make a temporary folder");
-    const std::string tmp = tmpl;
+    const TempFolder tmpFolder;
+    const std::string& tmp = tmpFolder.path();
+    // The module's files are moved in together at the end: a failure half-way
+    // (a picture that cannot be read) leaves none of them.
+    makemodule::OutputFiles out;
 
     // The speech, and each sentence's first and last sample in it.
     std::vector<int16_t> all(static_cast<size_t>(std::lround(o.lead * o.rate)), 0);
@@ -433,7 +463,7 @@ int main(int argc, char** argv) {
     }
     writeAll(tmp + "/all.wav", wavImage(all, o.rate));
     run({"lame", "--quiet", "-t", "--noreplaygain", "--cbr", "-b", std::to_string(o.bitrate), "-m", "m",
-         tmp + "/all.wav", o.out + ".mp3"});
+         tmp + "/all.wav", out.stage(o.out + ".mp3")});
 
     // Positions in 1/11025 s of the decoded timeline; the span is widened to
     // whole units so no sample of the sentence falls outside.
@@ -455,7 +485,7 @@ int main(int argc, char** argv) {
         records.push_back(r);
     }
     const std::string pos = posFileBytes(records);
-    writeAll(o.out + ".pos", pos);
+    writeAll(out.stage(o.out + ".pos"), pos);
 
     std::string text, translations;
     bool anyTranslation = false;
@@ -464,17 +494,44 @@ int main(int argc, char** argv) {
         translations += s.translation + "\n";
         anyTranslation |= !s.translation.empty();
     }
-    writeAll(o.out + ".txt", text);
-    if (anyTranslation) writeAll(o.out + ".txr", translations);
+    writeAll(out.stage(o.out + ".txt"), text);
+    if (anyTranslation) writeAll(out.stage(o.out + ".txr"), translations);
 
     if (!pictures.empty()) {
         if (pictures.size() > static_cast<size_t>(kImsPictureSlots)) die("a module holds at most 500 pictures");
         const std::string ims = imsFileBytes(pictures);
-        writeAll(o.out + ".ims", ims);
+        writeAll(out.stage(o.out + ".ims"), ims);
     }
 
-    fs::remove_all(tmp);
+    std::string error;
+    bool taken = false;
+    if (!out.commit(&error, &taken)) die(error + " (nothing written)", taken ? makemodule::kExitWouldOverwrite : 1);
     std::cout << o.out << ": " << sentences.size() << " sentences, " << pictures.size() << " pictures, "
               << static_cast<double>(all.size()) / o.rate << " s of speech\n";
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            std::cout << kUsage << kHelp;
+            return 0;
+        }
+    }
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--audio" || a == "--subs") return makeFromRecording(argc, argv);
+        }
+        return makeFromText(argc, argv);
+    } catch (const Failure& f) {
+        std::cerr << "lx-makemodule: " << f.message << "\n";
+        return f.status;
+    } catch (const std::exception& e) {
+        std::cerr << "lx-makemodule: " << e.what() << "\n";
+        return makemodule::kExitFailed;
+    }
 }

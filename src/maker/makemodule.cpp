@@ -13,6 +13,7 @@
 #include "maker/align.h"
 #include "maker/audio.h"
 #include "maker/mfcc.h"
+#include "maker/outfiles.h"
 #include "maker/subtitles.h"
 #include "maker/synth.h"
 
@@ -57,9 +58,10 @@ private:
 };
 
 bool readLimited(const std::string& path, std::string& out, std::string* error) {
+    errno = 0;
     std::ifstream f(path, std::ios::binary);
     if (!f) {
-        *error = path + ": cannot open it (" + std::strerror(errno) + ")";
+        *error = path + ": cannot open it" + (errno ? std::string(" (") + std::strerror(errno) + ")" : std::string());
         return false;
     }
     f.seekg(0, std::ios::end);
@@ -72,28 +74,6 @@ bool readLimited(const std::string& path, std::string& out, std::string* error) 
     out.resize(static_cast<size_t>(size));
     if (!f.read(out.data(), size)) {
         *error = path + ": cannot read it";
-        return false;
-    }
-    return true;
-}
-
-bool writeFile(const std::string& path, const std::string& bytes, std::string* error) {
-    const std::string tmp = path + ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!f.flush()) {
-            *error = path + ": cannot write it (" + std::strerror(errno) + ")";
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        *error = path + ": cannot write it (" + ec.message() + ")";
-        fs::remove(tmp, ec);
         return false;
     }
     return true;
@@ -236,8 +216,9 @@ std::string posFile(const std::vector<Timed>& s, size_t from, size_t to, double 
 }
 
 // Writes the module, or several of at most 500 sentences each (BASE-01, ...)
-// with the MP3 cut between two sentences at a frame bound.
-bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, Result& res) {
+// with the MP3 cut between two sentences at a frame bound: every file under
+// a temporary name first, all moved in at the end (out).
+bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFiles& out, Result& res) {
     const size_t parts = (s.size() + kMaxSentencesPerModule - 1) / kMaxSentencesPerModule;
     if (parts > 99) {
         res.error = "more than 49,500 sentences: cut the recording into shorter ones";
@@ -265,18 +246,11 @@ bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, Result& r
         const std::string mp3 = base + ".mp3";
         double shift = d.offset;
         if (parts == 1) {
-            if (d.ownMp3) {
-                fs::rename(d.mp3, mp3, ec);
+            // The MP3 made from the recording is staged as BASE.mp3 already;
+            // an MP3 recording is copied, unless it lies there itself.
+            if (!d.ownMp3 && !(fs::equivalent(mp3, d.mp3, ec) && !ec)) {
+                fs::copy_file(d.mp3, out.stage(mp3), fs::copy_options::overwrite_existing, ec);
                 if (ec) {
-                    res.error = mp3 + ": cannot write it (" + ec.message() + ")";
-                    return false;
-                }
-            } else if (!fs::exists(mp3) || !fs::equivalent(mp3, d.mp3, ec)) {
-                const std::string tmp = mp3 + ".part";
-                fs::copy_file(d.mp3, tmp, fs::copy_options::overwrite_existing, ec);
-                if (!ec) fs::rename(tmp, mp3, ec);
-                if (ec) {
-                    fs::remove(tmp, ec);
                     res.error = mp3 + ": cannot write it (" + ec.message() + ")";
                     return false;
                 }
@@ -298,7 +272,7 @@ bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, Result& r
                 res.error = d.mp3 + ": cannot read it";
                 return false;
             }
-            if (!writeFile(mp3, bytes, &res.error)) return false;
+            if (!writeWhole(out.stage(mp3), bytes, &res.error)) return false;
             shift = d.offset - static_cast<double>(frameFrom) * frameSec;
             frameFrom = frameTo;
         }
@@ -309,18 +283,21 @@ bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, Result& r
             txr += s[k].translation + "\n";
             anyTranslation |= !s[k].translation.empty();
         }
-        if (!writeFile(base + ".pos", posFile(s, from, to, shift), &res.error) || !writeFile(base + ".txt", txt, &res.error))
+        if (!writeWhole(out.stage(base + ".pos"), posFile(s, from, to, shift), &res.error) ||
+            !writeWhole(out.stage(base + ".txt"), txt, &res.error) ||
+            (anyTranslation && !writeWhole(out.stage(base + ".txr"), txr, &res.error)))
             return false;
-        if (anyTranslation) {
-            if (!writeFile(base + ".txr", txr, &res.error)) return false;
-        } else if (fs::exists(base + ".txr")) {
-            // An older module's translations would be taken for this one's.
-            fs::remove(base + ".txr", ec);
-        }
         res.modules.push_back(base + ".txt");
         for (size_t k = from; k < to; ++k) res.sentences[k].module = base + ".txt";
     }
-    if (d.ownMp3 && parts > 1) fs::remove(d.mp3, ec);
+    // The whole MP3 made from the recording went into the parts.
+    if (d.ownMp3 && parts > 1) out.drop(r.outBase + ".mp3");
+    bool taken = false;
+    if (!out.commit(&res.error, &taken)) {
+        res.modules.clear();
+        if (taken) res.status = Result::Status::WouldOverwrite;
+        return false;
+    }
     if (parts > 1)
         res.notes.push_back("a module holds at most 500 sentences: made " + std::to_string(parts) + " modules, " +
                             fs::path(r.outBase).filename().string() + "-01 to -" + (parts < 10 ? "0" : "") +
@@ -343,7 +320,7 @@ void fillResult(Result& res, const std::vector<Timed>& s, double minScore) {
     }
 }
 
-Result fromSubtitles(const Request& r) {
+Result fromSubtitles(const Request& r, OutputFiles& out) {
     Result res;
     Stages st(r);
     st.begin("Reading the subtitles", 0.0, 0.05);
@@ -370,8 +347,7 @@ Result fromSubtitles(const Request& r) {
     }
     st.begin("Reading the recording", 0.05, 0.95);
     Decoded d;
-    if (!decodeRecording(r, r.outBase + ".mp3.part", nullptr, d, st, res)) {
-        if (d.ownMp3) fs::remove(d.mp3);
+    if (!decodeRecording(r, out.stage(r.outBase + ".mp3"), nullptr, d, st, res)) {
         if (st.cancelled()) res.status = Result::Status::Cancelled;
         return res;
     }
@@ -392,28 +368,22 @@ Result fromSubtitles(const Request& r) {
     }
     if (outside) res.notes.push_back(std::to_string(outside) + " sentences lie outside the recording (or say nothing) and were left out");
     if (s.empty()) {
-        if (d.ownMp3) fs::remove(d.mp3);
         res.error = "no subtitle lies within the recording (" + std::to_string(static_cast<int>(d.seconds)) + " s long)";
         return res;
     }
     fillResult(res, s, r.minScore);
     st.begin("Writing the module", 0.95, 1.0);
-    if (!writeModules(r, s, d, res)) {
-        std::error_code ec;
-        if (d.ownMp3) fs::remove(d.mp3, ec);
-        return res;
-    }
+    if (!writeModules(r, s, d, out, res)) return res;
     st.report(1);
     res.status = Result::Status::Done;
     return res;
 }
 
-Result fromTranscript(const Request& r) {
+Result fromTranscript(const Request& r, OutputFiles& out) {
     Result res;
     Stages st(r);
-    auto fail = [&](Decoded* d) {
-        std::error_code ec;
-        if (d && d->ownMp3) fs::remove(d->mp3, ec);
+    // The files written so far go with out.
+    auto fail = [&](Decoded*) {
         if (st.cancelled()) res.status = Result::Status::Cancelled;
         return res;
     };
@@ -444,7 +414,7 @@ Result fromTranscript(const Request& r) {
     st.begin("Reading the recording", 0.01, 0.45);
     FeatureExtractor rec;
     Decoded d;
-    if (!decodeRecording(r, r.outBase + ".mp3.part", &rec, d, st, res)) return fail(&d);
+    if (!decodeRecording(r, out.stage(r.outBase + ".mp3"), &rec, d, st, res)) return fail(&d);
     res.recordingSeconds = d.seconds;
     if (const std::string tooLong = tooLongForTheRecording(words, d.seconds); !tooLong.empty()) {
         res.error = tooLong;
@@ -564,12 +534,10 @@ Result fromTranscript(const Request& r) {
                       res.poorCount, s.size(), poorShare * 100, poorTimeShare * 100, median);
         res.error = std::string("the text does not match the recording: ") + share + ". Is it the right text, and all of it?";
         res.status = Result::Status::Refused;
-        std::error_code ec;
-        if (d.ownMp3) fs::remove(d.mp3, ec);
         return res;
     }
     st.begin("Writing the module", 0.95, 1.0);
-    if (!writeModules(r, s, d, res)) return fail(&d);
+    if (!writeModules(r, s, d, out, res)) return fail(&d);
     st.report(1);
     res.status = Result::Status::Done;
     return res;
@@ -583,8 +551,13 @@ Result makeModule(const Request& request) {
         res.error = "a recording and an output name are needed";
         return res;
     }
+    if (std::string bad = badModuleName(request.outBase); !bad.empty()) {
+        res.error = bad;
+        return res;
+    }
+    std::error_code ec;
     const fs::path folder = fs::path(request.outBase).parent_path();
-    if (!folder.empty() && !fs::is_directory(folder)) {
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
         res.error = folder.string() + ": no such folder";
         return res;
     }
@@ -592,7 +565,27 @@ Result makeModule(const Request& request) {
         res.error = "the bit rate must lie between 8 and 320 kbit/s";
         return res;
     }
-    return request.mode == Request::Mode::Subtitles ? fromSubtitles(request) : fromTranscript(request);
+    // Another module's files, an earlier long module's parts, the text being
+    // read: nothing is written over (an MP3 recording lying at BASE.mp3 is
+    // taken as it is).
+    if (const auto taken = existingModuleFiles(request.outBase, request.recording); !taken.empty()) {
+        res.status = Result::Status::WouldOverwrite;
+        res.error = wouldOverwrite(taken);
+        return res;
+    }
+    // Out of memory on a huge input ends this module, not the program; the
+    // files written so far go with out.
+    try {
+        OutputFiles out;
+        return request.mode == Request::Mode::Subtitles ? fromSubtitles(request, out) : fromTranscript(request, out);
+    } catch (const std::exception& e) {
+        res = Result();
+        res.error = std::string("the module could not be made: ") + e.what();
+    } catch (...) {
+        res = Result();
+        res.error = "the module could not be made";
+    }
+    return res;
 }
 
 }  // namespace makemodule

@@ -36,7 +36,7 @@ struct Request {
     std::string transcript;   // Transcript mode
     std::string subtitles;    // Subtitles mode: SRT or WebVTT
     std::string translationSubtitles;  // optional, Subtitles mode
-    std::string outBase;      // OUT/BASE: writes BASE.mp3, .txt, .txr, .pos
+    std::string outBase;      // OUT/BASE: writes BASE.mp3, .txt, .txr, .pos (never over a file)
     TextLayout layout = TextLayout::Auto;
     double minScore = kMinScore;
     double maxPoorShare = kMaxPoorShare;
@@ -57,7 +57,9 @@ struct SentenceResult {
 };
 
 struct Result {
-    enum class Status { Done, Refused, Failed, Cancelled };
+    // Refused: the text is not the recording's. WouldOverwrite: a file the
+    // module would write is there already. Nothing is written unless Done.
+    enum class Status { Done, Refused, Failed, Cancelled, WouldOverwrite };
     Status status = Status::Failed;
     std::string error;                  // Refused, Failed: what went wrong, for the learner
     std::vector<std::string> notes;     // things done that the learner should know of
@@ -71,6 +73,6 @@ struct Result {
 Result makeModule(const Request& request);
 
 // What the statuses mean as the command's exit codes.
-constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitRefused = 3;
+constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitRefused = 3, kExitWouldOverwrite = 4;
 
 }  // namespace makemodule

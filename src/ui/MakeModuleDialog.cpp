@@ -307,7 +307,15 @@ void MakeModuleDialog::start() {
     setWorking(true);
     setStatus(trs("Starting…"), false);
     m_worker = std::thread([shared, r = std::move(r)] {
-        mm::Result result = mm::makeModule(r);
+        // An exception here would end the program (std::terminate); the
+        // maker catches its own, this catches whatever is left.
+        mm::Result result;
+        try {
+            result = mm::makeModule(r);
+        } catch (...) {
+            result = mm::Result();
+            result.error = "the module could not be made";
+        }
         std::lock_guard<std::mutex> g(shared->lock);
         shared->result = std::move(result);
         shared->done = true;
@@ -357,6 +365,7 @@ void MakeModuleDialog::finish(const mm::Result& r) {
         break;
     case mm::Result::Status::Refused:
     case mm::Result::Status::Failed:
+    case mm::Result::Status::WouldOverwrite:
         m_gauge->SetValue(0);
         setStatus(wxString::Format(_("No module was made: %s"), wx(r.error)).utf8_string(), true);
         break;

@@ -4,11 +4,14 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "db/import_support.h"
 #include "fixtures/audio.h"
 #include "fixtures/speech.h"
 #include "maker/makemodule.h"
+#include "maker/outfiles.h"
 
 using namespace importtest;
 namespace fs = std::filesystem;
@@ -290,6 +293,9 @@ TEST_F(MakeModule, ClearMessagesForBadInput) {
         {src.file("rec.wav"), src.file("missing.txt"), data("x"), "cannot open it"},
         {src.file("rec.wav"), src.file("empty.txt"), data("x"), "no sentences"},
         {src.file("rec.wav"), src.file("t.txt"), src.file("nofolder/x"), "no such folder"},
+        // No name, and a name like the import's unpack folders (removed later).
+        {src.file("rec.wav"), src.file("t.txt"), data(""), "no module name"},
+        {src.file("rec.wav"), src.file("t.txt"), data(".lx-unzip-a"), "may not begin with a dot"},
     };
     for (const Case& c : cases) {
         mm::Request r;
@@ -391,6 +397,158 @@ TEST_F(MakeModule, LongSubtitlesBecomeSeveralModules) {
         ASSERT_EQ(db.AddItems(base + ".txt", 7), kAddOk);
     }
     EXPECT_EQ(items().size(), static_cast<size_t>(kCues));
+}
+
+// Every file of a folder, hidden ones too, with its bytes.
+std::map<std::string, std::string> folderFiles(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = readFile(e.path().string());
+    return out;
+}
+
+// Where the maker writes, with a short recording and its subtitles (a module
+// of three sentences in a moment): never over a file, and all its files or
+// none of them.
+class MakerOutput : public MakeModule {
+protected:
+    void SetUp() override {
+        MakeModule::SetUp();
+        fx::Pcm pcm = fx::silence(0.0, 16000);
+        std::string srt;
+        for (int k = 0; k < 3; ++k) {
+            fx::append(pcm, fx::silence(0.25, 16000));
+            fx::append(pcm, fx::tone(0.5, 300 + 50 * k, 16000));
+            fx::append(pcm, fx::silence(0.25, 16000));
+            srt += std::to_string(k + 1) + "\n00:00:0" + std::to_string(k) + ",250 --> 00:00:0" + std::to_string(k) +
+                   ",750\nSentence number " + std::to_string(k + 1) + ".\n\n";
+        }
+        std::string error;
+        ASSERT_TRUE(fx::makeMp3(src.file("rec.mp3"), pcm, {}, &error)) << error;
+        writeFile(src.file("rec.srt"), srt);
+    }
+    mm::Request request(const std::string& base) const {
+        mm::Request r;
+        r.mode = mm::Request::Mode::Subtitles;
+        r.subtitles = src.file("rec.srt");
+        r.recording = src.file("rec.mp3");
+        r.outBase = data(base);
+        return r;
+    }
+    void clearData() {
+        fs::remove_all(dir.path() / "Data");
+        fs::create_directory(dir.path() / "Data");
+    }
+};
+
+// Another module's files, an earlier long module's parts, the subtitles
+// being read: the maker refuses, says which file, and writes nothing (it
+// replaced them and deleted the other module's .txr). A recording lying
+// where the module's MP3 goes is taken as it is.
+TEST_F(MakerOutput, NeverWritesOverAFileAndThenWritesNothing) {
+    const struct {
+        const char* what;
+        std::vector<std::string> there;  // files in Data before
+        bool subtitlesInData;            // the subtitles are Data/film.txt
+        bool recordingInData;            // the recording is Data/film.mp3
+        mm::Result::Status status;
+    } cases[] = {
+        {"another module's files", {"film.mp3", "film.pos", "film.txt", "film.txr"}, false, false,
+         mm::Result::Status::WouldOverwrite},
+        {"an earlier long module's parts", {"film-01.mp3", "film-01.txt", "film-02.pos"}, false, false,
+         mm::Result::Status::WouldOverwrite},
+        {"the subtitles named like the module's text", {}, true, false, mm::Result::Status::WouldOverwrite},
+        {"the recording where the module's MP3 goes", {}, false, true, mm::Result::Status::Done},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearData();
+        for (const std::string& f : c.there) writeFile(data(f), "the learner's " + f);
+        mm::Request r = request("film");
+        if (c.subtitlesInData) {
+            fs::copy_file(r.subtitles, data("film.txt"));
+            r.subtitles = data("film.txt");
+        }
+        if (c.recordingInData) {
+            fs::copy_file(r.recording, data("film.mp3"));
+            r.recording = data("film.mp3");
+        }
+        const auto before = folderFiles(dir.path() / "Data");
+        const mm::Result res = mm::makeModule(r);
+        EXPECT_EQ(res.status, c.status) << res.error;
+        const auto after = folderFiles(dir.path() / "Data");
+        if (c.status == mm::Result::Status::Done) {
+            EXPECT_EQ(after.at("film.mp3"), before.at("film.mp3"));
+            EXPECT_EQ(after.size(), 3u) << "film.mp3, film.pos, film.txt";
+            continue;
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_NE(res.error.find(data(c.subtitlesInData ? "film.txt" : c.there.front())), std::string::npos) << res.error;
+        EXPECT_NE(res.error.find("writes over no file"), std::string::npos) << res.error;
+    }
+}
+
+// A place taken while the maker works (another program, a second maker):
+// nothing is moved in, the files moved before it go back out, and no
+// temporary file stays in Data.
+TEST_F(MakerOutput, APlaceTakenMeanwhileStopsTheWholeModule) {
+    mm::Request r = request("film");
+    bool once = false;
+    r.progress = [&](double, const std::string&) {
+        if (!std::exchange(once, true)) writeFile(data("film.txt"), "written meanwhile");
+    };
+    const mm::Result res = mm::makeModule(r);
+    EXPECT_EQ(res.status, mm::Result::Status::WouldOverwrite) << res.error;
+    EXPECT_TRUE(res.modules.empty());
+    EXPECT_EQ(folderFiles(dir.path() / "Data"), (std::map<std::string, std::string>{{"film.txt", "written meanwhile"}}));
+}
+
+// The command: the same refusals with exit status 4; the plain-text form
+// checks before it speaks a word, and one that fails half-way (a picture
+// that is not there) leaves no module file and no temporary folder.
+TEST_F(MakerOutput, TheCommandRefusesAndLeavesNothingBehind) {
+    const std::string tool = std::string(LX_BINARY_DIR) + "/tools/lx-makemodule";
+    ScratchDir tmp("lx-mm-tmp");
+    const std::string env = "TMPDIR=" + fx::shellQuote(tmp.path().string()) + " ";
+    writeFile(data("my.txt"), "My own sentence.\n");
+    writeFile(data("film.pos"), "another module's");
+    writeFile(src.file("pics.txt"), "A sentence with a picture.\t\tnot-there.jpg\n");
+    const struct {
+        const char* what;
+        std::string args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"the plain text names itself", fx::shellQuote(data("my.txt")) + " " + fx::shellQuote(data("my")), 4,
+         "my.txt is there already"},
+        {"subtitles over another module", "--subs " + fx::shellQuote(src.file("rec.srt")) + " " +
+                                              fx::shellQuote(src.file("rec.mp3")) + " " + fx::shellQuote(data("film")),
+         4, "film.pos is there already"},
+        {"a name that begins with a dot", fx::shellQuote(src.file("pics.txt")) + " " + fx::shellQuote(data(".hidden")),
+         1, "may not begin with a dot"},
+        {"a picture that is not there", fx::shellQuote(src.file("pics.txt")) + " " + fx::shellQuote(data("pics")), 1,
+         "not-there.jpg"},
+    };
+    const auto before = folderFiles(dir.path() / "Data");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        fx::run(env + fx::shellQuote(tool) + " " + c.args + " 2>&1; echo \"status $?\"", &out);
+        EXPECT_NE(out.find("status " + std::to_string(c.status)), std::string::npos) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(folderFiles(dir.path() / "Data"), before);
+        EXPECT_TRUE(fs::is_empty(tmp.path())) << "a temporary folder stayed";
+    }
+}
+
+// Write failures say the system's reason, and none when there is none
+// (they said "cannot write it (Success)").
+TEST(MakerFiles, WriteFailuresSayTheirReason) {
+    ScratchDir d("lx-mm-write");
+    writeFile(d.file("a-file"), "x");
+    std::string error;
+    EXPECT_FALSE(mm::writeWhole(d.file("a-file/inside.pos"), "bytes", &error));
+    EXPECT_NE(error.find("inside.pos: cannot write it (Not a directory)"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Success"), std::string::npos);
 }
 
 }  // namespace
