@@ -1,6 +1,7 @@
 // Module import: B.txt (sentences), B.pos (which lines are sentences, where
 // they lie in B.mp3, their pictures), optional B.txr (translations).
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -91,6 +92,17 @@ bool fileExists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+// A file of the module: stem and the extension in lower case, else in upper
+// case (a module made on another system: B.TXT, B.MP3, B.POS).
+std::string moduleFile(const std::string& stem, const char* ext) {
+    const std::string lower = stem + ext;
+    if (fileExists(lower)) return lower;
+    std::string upper = stem + ext;
+    for (size_t i = stem.size(); i < upper.size(); ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+    return fileExists(upper) ? upper : lower;
+}
+
 const char* const kInsertItem =
     "INSERT INTO items2 (isound, isndbg, isndfn, isigns, irange, irng_2, iaansw, igansw, rgansw, dtansw, dtansn, "
     "iplace, isntbf, isntaf, iv_ord, rv_rtn, igrcrd, strbef, stract, straft, strtrn, strind, ipicnm, ipic_1, ipic_2, "
@@ -112,7 +124,8 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     dbMaintenance(maxTimesPuzzle);
 
     const std::string stem = kModuleFolder + base;
-    const std::string mp3Path = stem + ".mp3", posPath = stem + ".pos";
+    const std::string mp3Path = moduleFile(stem, ".mp3"), posPath = moduleFile(stem, ".pos");
+    const std::string txtPath = moduleFile(stem, ".txt"), txrPath = moduleFile(stem, ".txr");
     if (!fileExists(mp3Path) || !fileExists(posPath)) {
         showMessage("There is no needed files: \n" + mp3Path + "\nor\n" + posPath, kCaption, MsgKind::Info);
         return kAddMissingFiles;
@@ -123,8 +136,8 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     const struct {
         std::string path;
         int result;
-    } files[] = {{mp3Path, kAddMissingFiles}, {posPath, kAddPosUnreadable}, {stem + ".txt", kAddTextUnreadable},
-                 {stem + ".txr", kAddTextUnreadable}, {stem + ".ims", kAddTextUnreadable}};
+    } files[] = {{mp3Path, kAddMissingFiles}, {posPath, kAddPosUnreadable}, {txtPath, kAddTextUnreadable},
+                 {txrPath, kAddTextUnreadable}, {moduleFile(stem, ".ims"), kAddTextUnreadable}};
     for (const auto& f : files)
         if (isPipeOrDevice(f.path)) {
             showMessage(f.path + " is a named pipe or a device, not a file.\nThe module cannot be added.", kCaption,
@@ -133,8 +146,8 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
         }
 
     TextFile text, translations;
-    if (!readTextFile(stem + ".txt", text)) return kAddTextUnreadable;
-    if (!readTextFile(stem + ".txr", translations)) translations = {};
+    if (!readTextFile(txtPath, text)) return kAddTextUnreadable;
+    if (!readTextFile(txrPath, translations)) translations = {};
 
     std::string posBytes;
     if (!readPosFile(posPath, posBytes)) return kAddPosUnreadable;
@@ -151,7 +164,8 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     // one commit instead of one per sentence.
     Transaction tx(*this, Transaction::Immediate);
     if (!tx.began()) return kAddDbError;
-    const std::string soundName = name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + "mp3";
+    // The recording's own name: the sound loader opens Data/<sfname>.
+    const std::string soundName = mp3Path.substr(std::strlen(kModuleFolder));
     if (!exec("INSERT INTO sounds (isigns, icodes, sfname) values (1, 0, ?);", nullptr, {soundName})) return kAddDbError;
     const long long soundId = lastInsertRowId();
     exec(cFormat("UPDATE sounds set icodes=%lli WHERE ididnt=%lli;", soundId + 10000, soundId));

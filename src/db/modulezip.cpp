@@ -9,6 +9,7 @@
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -22,6 +23,7 @@
 #include "db/dbdeals.h"
 #include "db/modules.h"
 #include "text/files.h"
+#include "text/folders.h"
 #include "text/log.h"
 #include "text/message.h"
 
@@ -29,9 +31,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The extension compared without case: B.ZIP and B.TXT are modules too.
 bool endsWith(const std::string& s, const char* tail) {
     const std::string t(tail);
-    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+    if (s.size() < t.size()) return false;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - t.size() + i])) != t[i]) return false;
+    return true;
 }
 
 // A name that may be written under the destination folder: relative, without
@@ -327,6 +333,15 @@ int addModuleFiles(DbDeals& db, const std::string& chosen, const std::string& ba
     for (fs::directory_iterator it(unpacked, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file()) names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
+    // The program's own pages and sample module are no module's: read from
+    // the program folder, they may still not be replaced where they lie.
+    for (const std::string& name : names) {
+        if (isShippedDataFile(name)) {
+            showMessage("The archive " + chosen + " holds " + name + ", a file that comes with Lexorin.\nNothing was added.",
+                        kCaption, MsgKind::Info);
+            return kImportZipRefused;
+        }
+    }
     for (const std::string& name : names) {
         if (stemOf(name) != base && present(data / name)) {
             showMessage("The archive " + chosen + " holds " + name + ", which would replace a file in \"" +
@@ -413,6 +428,21 @@ int importModuleText(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
 }  // namespace
 
 int importModuleFile(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
+    // A module is named by its file: nothing, or a name with a leading dot
+    // (the unpack folders' names, which are removed as leftovers), is none.
+    const std::string file = fs::path(path).filename().string();
+    const size_t dot = file.rfind('.');
+    const std::string name = dot == std::string::npos ? file : file.substr(0, dot);
+    if ((endsWith(path, ".zip") || endsWith(path, ".txt")) && (name.empty() || name[0] == '.')) {
+        showMessage(path + ": a module's name may not be empty or begin with a dot.\nNothing was added.", "Ooops....",
+                    MsgKind::Info);
+        return kImportUnknownFile;
+    }
+    if (endsWith(path, ".zip") && isShippedDataFile(name + ".txt")) {
+        showMessage("The module " + name + " would take the place of the sample module that comes with Lexorin.\n"
+                    "Nothing was added.", "Ooops....", MsgKind::Info);
+        return kImportZipRefused;
+    }
     if (endsWith(path, ".zip")) return importModuleZip(db, path, maxTimesPuzzle);
     if (endsWith(path, ".txt"))
         return inModuleFolder(path) ? db.AddItems(path, maxTimesPuzzle) : importModuleText(db, path, maxTimesPuzzle);

@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -15,12 +17,23 @@ std::string programFolder() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
-std::string shippedFile(const std::string& relativePath) {
+std::string shippedFile(const std::string& relativePath) { return shippedFileIn(programFolder(), relativePath); }
+
+std::string shippedFileIn(const std::string& program, const std::string& relativePath) {
     std::error_code ec;
-    if (fs::exists(relativePath, ec)) return relativePath;
-    const std::string program = programFolder();
     if (program.empty()) return relativePath;
-    return (fs::path(program) / relativePath).string();
+    const fs::path own = fs::path(program) / relativePath;
+    // The program's pictures mark a folder of its own files.
+    if (fs::exists(own, ec) || fs::is_directory(fs::path(program) / "Bmps", ec)) return own.string();
+    return relativePath;
+}
+
+bool isShippedDataFile(const std::string& name) {
+    static const char* const kShipped[] = {"about.htm",    "help.htm",     "everyday.txt", "everyday.mp3",
+                                           "everyday.pos", "everyday.txr", "everyday.ims"};
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::find(std::begin(kShipped), std::end(kShipped), lower) != std::end(kShipped);
 }
 
 std::string homeFolder() {

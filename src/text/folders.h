@@ -15,10 +15,19 @@
 std::string programFolder();
 
 // A file that comes with the program, by its path relative to the program
-// folder ("Bmps/splash.png"): that relative path when the working directory
-// holds it (the program folder is the working directory, or a test runs in a
-// build folder), else the path in the program folder.
+// folder ("Bmps/splash.png"): always the one in the program folder, so that a
+// file in the learner's Data (a module's page named Help.htm) never stands in
+// for it. Only where the running program has no folder of its own files (a
+// test's executable beside the build folder it runs in) is the relative path
+// taken.
 std::string shippedFile(const std::string& relativePath);
+// The same for a program whose folder is programDir.
+std::string shippedFileIn(const std::string& programDir, const std::string& relativePath);
+
+// A file of the program's own in its Data folder, by name, in any case: the
+// About and Help pages and the sample module's files. No module may bring
+// one or take its place.
+bool isShippedDataFile(const std::string& name);
 
 // Name of the file that `cmake --install` puts beside the installed program:
 // there the learner's files go to the data folder even when the program's

@@ -59,8 +59,10 @@ std::string Images_Frame::PicturesFileOf(const std::string& soundFile) {
     // The extension is the name's: a dot in a folder name is not one.
     const size_t dot = path.find_last_of('.');
     const size_t slash = path.find_last_of('/');
+    // A module made on another system names its files B.MP3, B.IMS.
+    const bool upper = dot != std::string::npos && dot > slash && path.compare(dot, std::string::npos, ".MP3") == 0;
     if (dot != std::string::npos && dot > slash) path.erase(dot);
-    return path + ".ims";
+    return path + (upper ? ".IMS" : ".ims");
 }
 
 void Images_Frame::LoadImages(DbDeals& db, int iTopItem, int iItemN) {

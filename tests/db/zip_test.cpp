@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "db/import_support.h"
@@ -86,7 +87,7 @@ TEST_F(AddFileTest, AnyOtherFileIsAskedAboutAndNothingHappens) {
     for (auto& it : moduleItems("notes")) writeFile(dir.file("Data/" + it.name), it.data);
     writeFile(dir.file("Data/notes.doc"), "not a module");
     const std::string before = dump(raw.handle());
-    for (const std::string name : {"Data/notes.doc", "Data/notes.TXT", "Data/notes"}) {
+    for (const std::string name : {"Data/notes.doc", "Data/notes.tx", "Data/notes"}) {
         messages.entries.clear();
         EXPECT_EQ(importModuleFile(name), kImportUnknownFile);
         ASSERT_EQ(messages.entries.size(), 1u);
@@ -94,6 +95,24 @@ TEST_F(AddFileTest, AnyOtherFileIsAskedAboutAndNothingHappens) {
         EXPECT_EQ(messages.entries[0].caption, "Ooops....");
     }
     EXPECT_EQ(dump(raw.handle()), before);
+}
+
+// A module made on another system: its extensions in capitals, chosen as
+// B.TXT or B.ZIP (once "what is this ?"); its recording is stored by its own
+// name, which the sound loader opens.
+TEST_F(AddFileTest, ExtensionsInCapitalsAreModulesToo) {
+    for (auto& it : moduleItems("LESSON")) {
+        std::string upper = it.name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        writeFile(dir.file("Data/" + upper), it.data);
+    }
+    EXPECT_EQ(importModuleFile(dir.file("Data/LESSON.TXT")), kAddOk);
+    EXPECT_TRUE(messages.entries.empty()) << messages.entries.front().text;
+    EXPECT_EQ(rows("SELECT sfname FROM sounds;").at(0)["sfname"], "LESSON.MP3");
+    EXPECT_EQ(rows("SELECT strtrn FROM items2 ORDER BY ididnt;").at(0)["strtrn"], "Один.");
+    writeFile(dir.file("M1.ZIP"), fx::zipBytes(moduleItems("M1")));
+    EXPECT_EQ(importModuleFile(dir.file("M1.ZIP")), kAddOk);
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM sounds;").at(0)["n"], "2");
 }
 
 TEST_F(AddFileTest, AFileThatIsNoZipArchiveImportsNothing) {
@@ -137,26 +156,29 @@ TEST_F(AddFileTest, AnArchiveChangesDataOnlyWhenItsModuleGoesIn) {
         for (auto& n : names) fs::remove(src.file(n));
         return path;
     };
-    // Installed: Everyday (from its own archive) and m2 (from a text file).
-    ASSERT_EQ(importModuleFile(zipOf("Everyday.zip", moduleItems("Everyday"))), kAddOk);
+    // Installed: Daily (from its own archive) and m2 (from a text file).
+    ASSERT_EQ(importModuleFile(zipOf("Daily.zip", moduleItems("Daily"))), kAddOk);
     for (auto& it : moduleItems("m2")) writeFile(dir.file("Data/" + it.name), it.data);
     ASSERT_EQ(importModuleFile(dir.file("Data/m2.txt")), kAddOk);
     writeFile(dir.file("Data/About.htm"), "<html>about</html>");
+    writeFile(dir.file("Data/Help.htm"), "<html>help</html>");
     ASSERT_TRUE(messages.entries.empty());
 
-    // A changed Everyday.zip: new words, another recording, other positions.
-    std::vector<fx::ZipItem> changed = {{"Everyday.txt", "Changed.\n"},
-                                        {"Everyday.mp3", "not the recording"},
-                                        {"Everyday.pos", posFileBytes({sentence(500, 900)})}};
+    // A changed Daily.zip: new words, another recording, other positions.
+    std::vector<fx::ZipItem> changed = {{"Daily.txt", "Changed.\n"},
+                                        {"Daily.mp3", "not the recording"},
+                                        {"Daily.pos", posFileBytes({sentence(500, 900)})}};
     std::vector<fx::ZipItem> newWithOthers = moduleItems("New");
-    newWithOthers.push_back({"Everyday.mp3", "another recording"});
-    newWithOthers.push_back({"Everyday.pos", posFileBytes({sentence(1, 2)})});
+    newWithOthers.push_back({"Daily.mp3", "another recording"});
+    newWithOthers.push_back({"Daily.pos", posFileBytes({sentence(1, 2)})});
     std::vector<fx::ZipItem> noPosButOthersTxr = {{"Half.txt", "One.\n"}, {"Half.mp3", fx::sampleMp3()},
                                                   {"m2.txr", "чужой перевод\n"}};
     std::vector<fx::ZipItem> noPos = {{"Broken.txt", "One.\n"}, {"Broken.mp3", fx::sampleMp3()},
                                       {"Broken.txr", "Перевод\n"}};
     std::vector<fx::ZipItem> withAbout = moduleItems("Other");
     withAbout.push_back({"About.htm", "<html>replaced</html>"});
+    std::vector<fx::ZipItem> withHelp = moduleItems("Help");
+    withHelp.push_back({"Help.htm", "<html>the module's help</html>"});
     std::string damaged = fx::zipBytes(moduleItems("Damaged"));
     damaged[damaged.find("One.\nTwo.")] = 'X';
     writeFile(src.file("Damaged.zip"), damaged);
@@ -168,10 +190,10 @@ TEST_F(AddFileTest, AnArchiveChangesDataOnlyWhenItsModuleGoesIn) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"a changed archive of an installed module", zipOf("Everyday.zip", changed), kAddDuplicate,
+        {"a changed archive of an installed module", zipOf("Daily.zip", changed), kAddDuplicate,
          "This item had already been added!"},
         {"another module's files in the archive", zipOf("New.zip", newWithOthers), kImportZipRefused,
-         "The archive New.zip holds Everyday.mp3, which would replace a file in \"Data\" that is not the module "
+         "The archive New.zip holds Daily.mp3, which would replace a file in \"Data\" that is not the module "
          "New's.\nNothing was added."},
         {"no .pos, and another module's translations", zipOf("Half.zip", noPosButOthersTxr), kImportZipRefused,
          "The archive Half.zip holds m2.txr, which would replace a file in \"Data\" that is not the module "
@@ -179,8 +201,15 @@ TEST_F(AddFileTest, AnArchiveChangesDataOnlyWhenItsModuleGoesIn) {
         {"no .pos", zipOf("Broken.zip", noPos), kAddMissingFiles,
          "There is no needed files: \nData/Broken.mp3\nor\nData/Broken.pos"},
         {"a file of the program", zipOf("Other.zip", withAbout), kImportZipRefused,
-         "The archive Other.zip holds About.htm, which would replace a file in \"Data\" that is not the module "
-         "Other's.\nNothing was added."},
+         "The archive Other.zip holds About.htm, a file that comes with Lexorin.\nNothing was added."},
+        {"a page of the program under the module's name", zipOf("Help.zip", withHelp), kImportZipRefused,
+         "The archive Help.zip holds Help.htm, a file that comes with Lexorin.\nNothing was added."},
+        {"the sample module's name", zipOf("Everyday.zip", moduleItems("Everyday")), kImportZipRefused,
+         "The module Everyday would take the place of the sample module that comes with Lexorin.\nNothing was added."},
+        {"a name like the unpack folders'", zipOf(".lx-unzip-a.zip", moduleItems(".lx-unzip-a")), kImportUnknownFile,
+         src.file(".lx-unzip-a.zip") + ": a module's name may not be empty or begin with a dot.\nNothing was added."},
+        {"no name", zipOf(".zip", moduleItems("")), kImportUnknownFile,
+         src.file(".zip") + ": a module's name may not be empty or begin with a dot.\nNothing was added."},
         {"a damaged entry", src.file("Damaged.zip"), kImportZipRefused,
          "The archive Damaged.zip could not be unpacked whole (a damaged entry).\nNothing was added."},
     };
@@ -195,7 +224,7 @@ TEST_F(AddFileTest, AnArchiveChangesDataOnlyWhenItsModuleGoesIn) {
         EXPECT_EQ(snapshot(dir.path() / "Data"), dataBefore);
         EXPECT_EQ(dump(raw.handle()), dbBefore);
     }
-    EXPECT_EQ(readFile(dir.file("Data/Everyday.mp3")), fx::sampleMp3());
+    EXPECT_EQ(readFile(dir.file("Data/Daily.mp3")), fx::sampleMp3());
 }
 
 // The files a deleted module left in Data are its own: its archive may bring

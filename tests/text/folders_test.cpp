@@ -79,12 +79,22 @@ TEST(WorkingFolder, ProgramFolderOrDataFolder) {
     }
 }
 
-TEST(WorkingFolder, ShippedFilesFromTheWorkingFolderElseTheProgramFolder) {
-    ScratchDir scratch;
-    ChangeDir here(scratch.path());
-    // The test program's own folder holds no Bmps.
-    EXPECT_EQ(shippedFile("Bmps/splash.png"), (fs::path(programFolder()) / "Bmps/splash.png").string());
-    fs::create_directories("Bmps");
-    writeFile("Bmps/splash.png", "png");
+// The program's own files come from its folder, never from the learner's
+// Data beside it (where a module could bring a Help.htm or About.htm); only a
+// test's executable, whose folder holds none of them, takes the working
+// folder's (the build folder it runs in).
+TEST(WorkingFolder, ShippedFilesComeFromTheProgramFolder) {
+    ScratchDir program("lx-prog"), work("lx-work");
+    ChangeDir here(work.path());
+    fs::create_directories("Data");
+    writeFile("Data/Help.htm", "a module's page");
+    writeFile("Data/About.htm", "a module's page");
+    // A folder without the program's pictures is no program folder.
+    EXPECT_EQ(shippedFileIn(program.path().string(), "Data/Help.htm"), "Data/Help.htm");
     EXPECT_EQ(shippedFile("Bmps/splash.png"), "Bmps/splash.png");
+    fs::create_directories(program.path() / "Bmps");
+    fs::create_directories(program.path() / "Data");
+    writeFile(program.file("Data/Help.htm"), "the program's page");
+    for (const char* f : {"Data/Help.htm", "Data/About.htm"})
+        EXPECT_EQ(shippedFileIn(program.path().string(), f), (program.path() / f).string()) << f;
 }
