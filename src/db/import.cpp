@@ -1,6 +1,7 @@
 // Module import: B.txt (sentences), B.pos (which lines are sentences, where
 // they lie in B.mp3, their pictures), optional B.txr (translations).
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -37,9 +38,9 @@ struct TextFile {
 
 // Reads the lines of a text file, each line whole however long (no line is
 // ever split in two); a missing final line break still ends a line. False when
-// the file cannot be opened or read.
-bool readTextFile(const std::string& path, TextFile& out) {
-    std::FILE* f = fopenRegularFile(path);
+// the file cannot be opened or read, with the reason in *why.
+bool readTextFile(const std::string& path, TextFile& out, std::string* why) {
+    std::FILE* f = fopenRegularFile(path, why);
     if (!f) return false;
     out = {};
     std::string line;
@@ -77,6 +78,7 @@ bool readTextFile(const std::string& path, TextFile& out) {
         }
     }
     const bool failed = std::ferror(f) != 0;
+    if (failed && why) *why = std::strerror(errno);
     std::fclose(f);
     if (failed) return false;
     if (inLine) finishLine();
@@ -145,12 +147,21 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
             return f.result;
         }
 
+    // A file of the module that is there but cannot be read is named with
+    // the reason, and nothing is added (a module without its translations
+    // could not be added again with them).
+    auto unreadable = [](const std::string& file, const std::string& why, int result) {
+        showMessage(file + " cannot be read: " + why + ".\nNothing was added.", kCaption, MsgKind::Info);
+        return result;
+    };
+    std::string why;
     TextFile text, translations;
-    if (!readTextFile(txtPath, text)) return kAddTextUnreadable;
-    if (!readTextFile(txrPath, translations)) translations = {};
+    if (!readTextFile(txtPath, text, &why)) return unreadable(txtPath, why, kAddTextUnreadable);
+    if (fileExists(txrPath) && !readTextFile(txrPath, translations, &why))
+        return unreadable(txrPath, why, kAddTextUnreadable);
 
     std::string posBytes;
-    if (!readPosFile(posPath, posBytes)) return kAddPosUnreadable;
+    if (!readPosFile(posPath, posBytes, &why)) return unreadable(posPath, why, kAddPosUnreadable);
     const PosFile pos(std::move(posBytes));
     const int records = pos.usable(text.count);
     int sentences = 0;

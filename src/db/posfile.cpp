@@ -1,6 +1,8 @@
 #include "db/posfile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include "db/bytes.h"
@@ -49,12 +51,13 @@ PosRecord PosFile::record(int j) const {
     return r;
 }
 
-bool readPosFile(const std::string& path, std::string& out) {
-    std::FILE* f = fopenRegularFile(path);
+bool readPosFile(const std::string& path, std::string& out, std::string* why) {
+    std::FILE* f = fopenRegularFile(path, why);
     if (!f) return false;
     out.assign(kPosFileSize, '\0');
     const size_t n = std::fread(out.data(), 1, out.size(), f);
     const bool failed = std::ferror(f) != 0;
+    if (failed && why) *why = std::strerror(errno);
     std::fclose(f);
     out.resize(n);
     return !failed;

@@ -54,4 +54,4 @@ private:
 
 // Reads the head of a .pos file (no more than kPosFileSize bytes: nothing
 // after them is ever used). False when it cannot be opened or read.
-bool readPosFile(const std::string& path, std::string& out);
+bool readPosFile(const std::string& path, std::string& out, std::string* why = nullptr);

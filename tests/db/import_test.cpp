@@ -156,14 +156,14 @@ TEST_F(ImportTest, BadInputIsAnsweredAndChangesNothing) {
              fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)})});
              fs::remove(f + "/lesson1.txt");
              fs::create_directory(f + "/lesson1.txt");
-         }, kAddTextUnreadable, ""},
+         }, kAddTextUnreadable, "Data/lesson1.txt cannot be read: not a regular file.\nNothing was added."},
         {"text missing", [&](auto& f) { fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)})}); fs::remove(f + "/lesson1.txt"); },
-         kAddTextUnreadable, ""},
+         kAddTextUnreadable, "Data/lesson1.txt cannot be read: missing.\nNothing was added."},
         {"pos unreadable", [&](auto& f) {
              fx::writeModule(f, {"lesson1", twoLines, posFileBytes({sentence(1, 2)})});
              fs::remove(f + "/lesson1.pos");
              fs::create_directory(f + "/lesson1.pos");
-         }, kAddPosUnreadable, ""},
+         }, kAddPosUnreadable, "Data/lesson1.pos cannot be read: not a regular file.\nNothing was added."},
     };
     // Reading a named pipe waits for a writer and /dev/zero never ends: both
     // are refused before anything is read.

@@ -115,6 +115,31 @@ TEST_F(AddFileTest, ExtensionsInCapitalsAreModulesToo) {
     EXPECT_EQ(rows("SELECT count(*) AS n FROM sounds;").at(0)["n"], "2");
 }
 
+// A module file that is there but cannot be read (a folder by its name, which
+// no file mode keeps root from reading): the import names
+// it with the reason and adds nothing. (It returned without a word.)
+TEST_F(AddFileTest, AFileThatCannotBeReadIsNamedAndNothingIsAdded) {
+    const struct {
+        const char* ext;
+        int result;
+    } cases[] = {{".txt", kAddTextUnreadable}, {".pos", kAddPosUnreadable}, {".txr", kAddTextUnreadable}};
+    const std::string before = dump(raw.handle());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const std::string base = std::string("u") + (c.ext + 1);
+        for (auto& it : moduleItems(base)) writeFile(dir.file("Data/" + it.name), it.data);
+        fs::remove(dir.file("Data/" + base + c.ext));
+        fs::create_directory(dir.file("Data/" + base + c.ext));
+        messages.entries.clear();
+        EXPECT_EQ(importModuleFile("Data/" + base + ".txt"), c.result);
+        ASSERT_EQ(messages.entries.size(), 1u);
+        EXPECT_EQ(messages.entries[0].text,
+                  "Data/" + base + c.ext + " cannot be read: not a regular file.\nNothing was added.");
+        EXPECT_EQ(dump(raw.handle()), before);
+    }
+    messages.entries.clear();
+}
+
 TEST_F(AddFileTest, AFileThatIsNoZipArchiveImportsNothing) {
     writeFile(dir.file("bad.zip"), "PK\x03\x04 this is not really an archive");
     EXPECT_FALSE(extractModuleZip(dir.file("bad.zip"), "Data").opened);
