@@ -1,15 +1,26 @@
 // The database work of one Next, shared by the main window and the benchmark.
 #include "schedule/schedule.h"
+
+#include <utility>
+#include <vector>
+
 #include "puzzle/ELSentence.h"
 #include "schedule/queuecopy.h"
 #include "schedule/scheduleimpl.h"
+#include "text/message.h"
 
 NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSession& s, Exercise kind, bool revealed,
                             const SentenceFacts& facts, time_t now) {
     NextResult res;
     s.iNowDT = now;
+    // The session's new state is worked out beside it and swapped in only
+    // once the commit succeeded: a failed one leaves the board, the queue and
+    // the score history as they were. Kept for that: what the writes consume.
+    const int overDo = s.iOverDo;
+    const std::vector<wxString> typedRight(s.asWordsForUp, s.asWordsForUp + s.inWordsForUp);
     // One commit for all the writes of the answer; inside an outer
     // transaction the caller's commit covers them.
+    const bool outer = db.inTransaction();
     DbDeals::Transaction tx(db, DbDeals::Transaction::Immediate);
 
     const schedule_detail::QueueCopy* copy = s.queue.sentences(db, true) ? &s.queue : nullptr;
@@ -24,18 +35,33 @@ NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSessi
     }
     raiseTypedWordCounts(db, s);
 
-    s.iTopItem = s.iNxtItem;
-    s.bTopIsTheOld = s.bNxtIsTheOld;
-    const TopChoice next = getTopItem(db, settings, s, s.iTopItem, now);
-    s.iNxtItem = next.id;
-    s.bNxtIsTheOld = next.isOld;
-
-    s.fRating = CountScore(db, s);
-    res.rating = s.fRating;
+    // The former next sentence comes to the top; the new next is any other.
+    const TopChoice next = getTopItem(db, settings, s, s.iNxtItem, now);
+    const float rating = CountScore(db, s);
     res.perDay = answersPerDay(db, s, now);
-    addHistoryPoint(db, s, now, s.fRating, s.iItemN, res.perDay);
-    tx.commit();
+    const bool written = writeHistoryRow(db, now, rating, s.iItemN, res.perDay);
+    // A transaction that could not begin (a database that cannot be written)
+    // commits nothing either.
+    if (!(outer || tx.began()) || !written || !tx.commit()) {
+        tx.rollback();
+        s.iOverDo = overDo;
+        s.inWordsForUp = 0;
+        for (const wxString& w : typedRight) IncreaseWordInput(s, w);
+        // What the copy read inside the rolled-back transaction is no more.
+        s.queue.drop();
+        showMessage(kAnswerNotSavedText, kNoLessonsCaption, MsgKind::Error);
+        res.saved = false;
+        res.top = s.iTopItem;
+        res.next = s.iNxtItem;
+        res.rating = s.fRating;
+        return res;
+    }
 
+    s.iTopItem = std::exchange(s.iNxtItem, next.id);
+    s.bTopIsTheOld = std::exchange(s.bNxtIsTheOld, next.isOld);
+    s.fRating = rating;
+    s.vcAnswPn.push_back(historyPoint(now, rating, s.iItemN, res.perDay));
+    res.rating = s.fRating;
     res.daysLeft = CountDaysLeft(s);
     res.label = ratingLabelAfterAnswer(s, s.fRating, res.daysLeft);
     s.fDayToAimPrev = res.daysLeft;
@@ -74,8 +100,21 @@ NextResult recordBoardAnswer(DbDeals& db, const Settings& settings, LearningSess
                              const int* typedTiles, int typedN, time_t now) {
     const bool revealed = s.bHaveBeenAns;
     if (s.bRecording) return recordNextAnswer(db, settings, s, Exercise::Recording, revealed, SentenceFacts{}, now);
-    if (typedN > 0)
-        return recordNextAnswer(db, settings, s, Exercise::Input, revealed,
-                                typingFacts(settings, s, board, typedTiles, typedN, revealed), now);
+    if (typedN > 0) {
+        // Not saved: the typed tiles' counts and the words queued go back, so
+        // that the board is as it was for the next try.
+        std::vector<std::pair<int, int>> counts;
+        for (int k = 0; k < typedN; ++k)
+            if (typedTiles[k] >= 0 && typedTiles[k] < board.iWordsN)
+                counts.emplace_back(typedTiles[k], board.aWords[typedTiles[k]].iTypeCount);
+        const int queued = s.inWordsForUp;
+        const NextResult r = recordNextAnswer(db, settings, s, Exercise::Input, revealed,
+                                              typingFacts(settings, s, board, typedTiles, typedN, revealed), now);
+        if (!r.saved) {
+            for (auto it = counts.rbegin(); it != counts.rend(); ++it) board.aWords[it->first].iTypeCount = it->second;
+            while (s.inWordsForUp > queued) s.asWordsForUp[--s.inWordsForUp].clear();
+        }
+        return r;
+    }
     return recordNextAnswer(db, settings, s, Exercise::Puzzle, revealed, puzzleFacts(settings, board), now);
 }

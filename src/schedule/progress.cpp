@@ -139,15 +139,24 @@ float answersPerDay(DbDeals& db, LearningSession& s, time_t now) {
     return weighted / weights;
 }
 
-void addHistoryPoint(DbDeals& db, LearningSession& s, time_t now, float rating, int itemN, float perDay) {
-    db.exec(cFormat("INSERT INTO answcn (glrang, isentn, dtdate, glansn) values('%.5f', %i, '%s', '%.5f');", rating,
-                         itemN, dateTimeText(now).c_str(), perDay));
+bool writeHistoryRow(DbDeals& db, time_t now, float rating, int itemN, float perDay) {
+    return db.exec(cFormat("INSERT INTO answcn (glrang, isentn, dtdate, glansn) values('%.5f', %i, '%s', '%.5f');",
+                           rating, itemN, dateTimeText(now).c_str(), perDay));
+}
+
+ELAnswPnt historyPoint(time_t now, float rating, int itemN, float perDay) {
     ELAnswPnt p;
     p.dRating = rating;
     p.iSentN = itemN;
     p.dDay = static_cast<double>(now) / 86400.0;
     p.dAnsPerDay = perDay;
-    s.vcAnswPn.push_back(p);
+    return p;
+}
+
+bool addHistoryPoint(DbDeals& db, LearningSession& s, time_t now, float rating, int itemN, float perDay) {
+    if (!writeHistoryRow(db, now, rating, itemN, perDay)) return false;
+    s.vcAnswPn.push_back(historyPoint(now, rating, itemN, perDay));
+    return true;
 }
 
 bool DoCalcAB(int count, const double* x, const double* y, double& A, double& B) {

@@ -89,8 +89,11 @@ SentenceFacts typingFacts(const Settings& settings, LearningSession& s, ELSenten
 float CountScore(DbDeals& db, LearningSession& s);
 // Smoothed number of answers per day at `now` (the current answer not yet in).
 float answersPerDay(DbDeals& db, LearningSession& s, time_t now);
-// Appends the history row and its in-memory point.
-void addHistoryPoint(DbDeals& db, LearningSession& s, time_t now, float rating, int itemN, float perDay);
+// Appends the history row and, when it was written, its in-memory point.
+bool addHistoryPoint(DbDeals& db, LearningSession& s, time_t now, float rating, int itemN, float perDay);
+// The two halves of it: the row (false when it was not written) and the point.
+bool writeHistoryRow(DbDeals& db, time_t now, float rating, int itemN, float perDay);
+ELAnswPnt historyPoint(time_t now, float rating, int itemN, float perDay);
 // Least squares y = A*x + B over count points; false (A, B untouched) when
 // the points do not define a line.
 bool DoCalcAB(int count, const double* x, const double* y, double& A, double& B);
@@ -114,13 +117,21 @@ struct NextResult {
     std::string label;       // the rating label text
     int top = -1;            // the sentence now on top (the former next one)
     int next = -1;           // the new next sentence
+    bool saved = true;       // false: nothing was recorded, the session is as it was (the learner was told)
 };
+
+// Said when the study database did not take an answer.
+inline constexpr const char* kAnswerNotSavedText =
+    "Your answer could not be saved: the study database did not take it (the message before this one says why).\n"
+    "The sentence stays on the board; press Next to try again.";
 
 // The database work of one Next: records the answer to s.iTopItem, raises the
 // counts of the words typed right, moves the next item to the top and chooses
 // a new next, recomputes the score, writes the history row and point and the
-// trend; clears bDone and bHaveBeenAns. The writes go in one transaction.
-// The caller checks bDone first and does the rest (controls, sound).
+// trend; clears bDone and bHaveBeenAns. The writes go in one transaction;
+// when it cannot commit, the session is left as it was, the learner is told
+// and the result says !saved. The caller checks bDone first and does the rest
+// (controls, sound).
 NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSession& s, Exercise kind, bool revealed,
                             const SentenceFacts& facts, time_t now = std::time(nullptr));
 // The Next of the learning page, with the sentence on the board: a voice

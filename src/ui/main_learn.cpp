@@ -149,6 +149,8 @@ void MainDialog::NextBtnClick() {
     // The answer is recorded and the scheduler decides which sentence is on
     // top now and which follows; the sounds follow the ids it returns.
     const NextResult result = recordBoardAnswer(db, settings, session, sentence, ActInpWds, iActInpWN);
+    // Not saved (the learner was told): the board, its sounds and Next stay.
+    if (!result.saved) return;
     setRatingLabel(wxString::FromUTF8(result.label));
     btnNextSent->Enable(false);
     // No typing field keeps the focus.

@@ -1,5 +1,7 @@
 // The score, the answers-per-day figure, the history row and point, and the
 // trend of the score.
+#include <sqlite3.h>
+
 #include <cmath>
 
 #include "schedule_fixture.h"
@@ -124,6 +126,59 @@ TEST_P(Progress, EachNextAddsOneHistoryRowAndPoint) {
     EXPECT_EQ(num(b, "irng_2"), 10);
     EXPECT_EQ(num(b, "igansw"), 0);
     EXPECT_EQ(num(c, "igrcrd"), 1);
+}
+
+// Another program reads the study database (a copy being made, a viewer) over
+// the commit of an answer: SQLite cannot write it and the answer is not
+// recorded. The session stays as it was (the same sentence on top, the same
+// next one, no history point, the typed words still waiting), the learner is
+// told, and the next Next records the answer. (The top sentence moved on and
+// the history point was added all the same.)
+TEST_P(Progress, AFailedCommitLeavesTheSessionAsItWas) {
+    addModule();
+    const int a = add({});
+    const int b = add({});
+    add({});
+    ASSERT_TRUE(chooseTopAndNext(kNow));
+    ASSERT_EQ(iTopItem, a);
+    ASSERT_EQ(iNxtItem, b);
+    answerAt(kNow - 3600);
+    dbDeals.getAnswers(&vcAnswPn);
+    IncreaseWordInput("cat");
+    const float rating = fRating;
+    const int overDo = iOverDo;
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("LX_01.db").c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM items2;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    bDone = true;
+    NextResult res = recordNextAnswer(Exercise::Puzzle, false, SentenceFacts{}, kNow);
+    EXPECT_FALSE(res.saved);
+    EXPECT_EQ(res.top, a);
+    EXPECT_EQ(res.next, b);
+    EXPECT_EQ(iTopItem, a);
+    EXPECT_EQ(iNxtItem, b);
+    EXPECT_EQ(iOverDo, overDo);
+    EXPECT_TRUE(bDone) << "the board stays solved";
+    EXPECT_EQ(fRating, rating);
+    EXPECT_EQ(vcAnswPn.size(), 1u);
+    EXPECT_EQ(inWordsForUp, 1);
+    EXPECT_EQ(num(a, "igansw"), 0);
+    EXPECT_EQ(dbDeals.getInt("SELECT count(*) FROM answcn;", "count(*)"), 1);
+    ASSERT_FALSE(messages.entries.empty());
+    EXPECT_EQ(messages.entries.back().text, kAnswerNotSavedText);
+    messages.entries.clear();
+
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    res = recordNextAnswer(Exercise::Puzzle, false, SentenceFacts{}, kNow);
+    EXPECT_TRUE(res.saved);
+    EXPECT_EQ(iTopItem, b);
+    EXPECT_EQ(res.top, b);
+    EXPECT_EQ(num(a, "igansw"), 1);
+    EXPECT_EQ(vcAnswPn.size(), 2u);
+    EXPECT_EQ(inWordsForUp, 0);
+    EXPECT_EQ(dbDeals.getInt("SELECT count(*) FROM answcn;", "count(*)"), 2);
 }
 
 TEST(Trend, LeastSquares) {

@@ -3,6 +3,7 @@
 // "Next sentence" enabled exactly when the line is right, the answer recorded
 // and the next sentence shown; the empty database and sentences of no, one and
 // a hundred tiles.
+#include <sqlite3.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
@@ -415,4 +416,39 @@ TEST_F(LearnTest, AnOldSentenceWithUnfinishedTypingCountsAsANormalOne) {
         EXPECT_EQ(win->session.bTopIsTheOld, stillOld);
     }
     win->session.bTopIsTheOld = false;
+}
+
+// Another program reads the study database over the commit of an answer: the
+// answer is not recorded, the same sentence stays solved on the board with
+// Next on, and the learner is told; the next click records it. (The board
+// moved on to the next sentence and the answer was lost without a word.)
+TEST_F(LearnTest, AnAnswerTheDatabaseDidNotTakeLeavesTheBoardAsItWas) {
+    const int m = db->addModule("Lesson.mp3");
+    const int first = db->addSentence(m, "", "Good morning.", "");
+    db->addSentence(m, "", "Good night.", "");
+    openLearn();
+    ASSERT_EQ(win->session.iTopItem, first);
+    solveWithMouse("Good morning.");
+    ASSERT_TRUE(win->btnNextSent->IsEnabled());
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(db->file().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM items2;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    clickButton(win->btnNextSent);
+    EXPECT_EQ(win->session.iTopItem, first);
+    EXPECT_EQ(win->sentence.sCheckLine, checkLineOf("Good morning."));
+    EXPECT_TRUE(win->sentence.doCheckSentence()) << "the tiles stay where the learner put them";
+    EXPECT_TRUE(win->btnNextSent->IsEnabled());
+    EXPECT_EQ(rowOf(dbDeals, first).at("iaansw"), "0");
+    EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 0);
+    ASSERT_FALSE(messages.entries.empty());
+    EXPECT_EQ(messages.entries.back().text, kAnswerNotSavedText);
+
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    messages.entries.clear();
+    clickButton(win->btnNextSent);
+    EXPECT_EQ(rowOf(dbDeals, first).at("iaansw"), "1");
+    EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 1);
+    EXPECT_NE(win->session.iTopItem, first);
 }
