@@ -403,16 +403,25 @@ bool inModuleFolder(const std::string& path) {
 int importModuleText(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
     const std::string name = fileName(path), base = stemOf(name);
     const fs::path from = fs::path(path).parent_path();
+    // B.MP3 beside B.TXT as well as B.mp3 beside B.txt, as in Data itself.
+    const auto beside = [&from, &base](const char* ext) {
+        std::error_code ec;
+        const fs::path lower = from / (base + ext);
+        if (fs::is_regular_file(lower, ec)) return lower;
+        std::string upper = ext;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const fs::path other = from / (base + upper);
+        return fs::is_regular_file(other, ec) ? other : lower;
+    };
     return addModuleFiles(db, name, base, [&](const fs::path& into) {
         std::error_code ec;
-        const fs::path mp3 = from / (base + ".mp3"), pos = from / (base + ".pos");
+        const fs::path mp3 = beside(".mp3"), pos = beside(".pos");
         if (!fs::is_regular_file(mp3, ec) || !fs::is_regular_file(pos, ec)) {
             showMessage("There is no needed files: \n" + mp3.string() + "\nor\n" + pos.string(), kCaption,
                         MsgKind::Info);
             return static_cast<int>(kAddMissingFiles);
         }
-        for (const char* ext : {".txt", ".mp3", ".pos", ".txr", ".ims"}) {
-            const fs::path file = from / (base + ext);
+        for (const fs::path& file : {from / name, mp3, pos, beside(".txr"), beside(".ims")}) {
             if (!fs::is_regular_file(file, ec)) continue;
             if (!fs::copy_file(file, into / file.filename(), ec)) {
                 showMessage(file.string() + " cannot be copied into \"" + kModuleFolder + "\": " + ec.message() +

@@ -113,6 +113,17 @@ TEST_F(AddFileTest, ExtensionsInCapitalsAreModulesToo) {
     writeFile(dir.file("M1.ZIP"), fx::zipBytes(moduleItems("M1")));
     EXPECT_EQ(importModuleFile(dir.file("M1.ZIP")), kAddOk);
     EXPECT_EQ(rows("SELECT count(*) AS n FROM sounds;").at(0)["n"], "2");
+    // The same chosen in another folder: its files come into Data by their names.
+    ScratchDir downloads("lx-downloads");
+    for (auto& it : moduleItems("TALK")) {
+        std::string upper = it.name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        writeFile(downloads.file(upper), it.data);
+    }
+    EXPECT_EQ(importModuleFile(downloads.file("TALK.TXT")), kAddOk);
+    EXPECT_TRUE(messages.entries.empty()) << messages.entries.front().text;
+    EXPECT_TRUE(fs::exists(dir.path() / "Data" / "TALK.MP3"));
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM sounds;").at(0)["n"], "3");
 }
 
 // A module file that is there but cannot be read (a folder by its name, which
