@@ -100,18 +100,21 @@ int tableCount(const std::string& db) {
     return n;
 }
 
-// The main window is up once the settings file holds the client id, the
-// database has its tables, and a moment has passed for the window to show.
+// Waits while the program runs until done() holds; false when it does not
+// within the limit or the program ended first.
+bool waitUntil(Lexorin& p, const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && p.running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return done();
+}
+
+// The main window is up: the settings file holds the client id, the database
+// has its tables, and the window is on the display.
 bool waitUntilStarted(Lexorin& p, const ScratchDir& home, const std::string& db) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < end && p.running()) {
-        if (std::filesystem::exists(home.file("config/Lexorin/LexorinWx.ini")) && tableCount(db) == 4) {
-            std::this_thread::sleep_for(2s);
-            return p.running();
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+    return waitUntil(p, [&] {
+        return std::filesystem::exists(home.file("config/Lexorin/LexorinWx.ini")) && tableCount(db) == 4 &&
+               processShowsWindow(p.pid(), 600, 500);
+    }) && p.running();
 }
 
 bool windowShown(const std::string& title) {
@@ -127,6 +130,8 @@ TEST(Process, StartsUpAndClosesOnSigtermSavingTheSettings) {
     std::filesystem::remove(log);
     Lexorin p(home, {"-debug", "-bname", db});
     ASSERT_TRUE(waitUntilStarted(p, home, db));
+    // The start-up ends after the window shows: its last word is the log's line.
+    ASSERT_TRUE(waitUntil(p, [&] { return readFile(log).find("Main window ready after ") != std::string::npos; }));
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait(), 0);
     EXPECT_NE(readFile(log).find("Main window ready after "), std::string::npos);
@@ -178,8 +183,8 @@ TEST(Process, SecondCopyIsRefusedAndTheFirstGoesOn) {
     Lexorin first(home, {"-bname", db});
     ASSERT_TRUE(waitUntilStarted(first, home, db));
     Lexorin second(home, {"-bname", home.file("second.db")});
-    std::this_thread::sleep_for(2s);
-    ASSERT_TRUE(second.running()) << "the warning box waits for the learner";
+    ASSERT_TRUE(waitUntil(second, [] { return windowShown("Ooops..."); }) && second.running())
+        << "the warning box waits for the learner";
     second.signal(SIGTERM);  // dismisses the box
     EXPECT_EQ(second.wait(), 255);
     EXPECT_FALSE(std::filesystem::exists(home.file("second.db")));
@@ -198,8 +203,7 @@ TEST(Process, LockOfAKilledCopyIsTakenOver) {
         killed.wait();
     }
     Lexorin again(home, {"-bname", db});
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(again.running());
+    ASSERT_TRUE(waitUntilStarted(again, home, db));
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(), 0);
 }
