@@ -209,7 +209,22 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     if (!stage(wxTRANSLATE("Check sound files"))) return leave();
     app.db.checkSoundFiles();
     if (!stage(wxTRANSLATE("Updating DB"))) return leave();
-    app.db.dbMaintenance(app.settings.iMaxTimesPzzl);
+    bool upToDate;
+    {
+        DbDeals::QuietScope quiet(app.db);
+        upToDate = app.db.dbMaintenance(app.settings.iMaxTimesPzzl);
+    }
+    if (!upToDate) {
+        // Each column goes in with its values or not at all: the file is as
+        // it was, and the window would fail at every answer without them.
+        showMessage(wxString::Format(_("Lexorin could not bring its study database\n%s\nup to date: %s.\n\n"
+                                       "The file was left as it was. Free some disk space or make it writable, "
+                                       "then start Lexorin again."),
+                                     wxString::FromUTF8(app.sDbFile), wxString::FromUTF8(app.db.lastErrorText()))
+                        .utf8_string(),
+                    "Ooops....", MsgKind::Error);
+        return leave();
+    }
     offerSampleModule(app, *cfg, splash, newDatabase);
 
     if (!stage(wxTRANSLATE("Creating dialogs"))) return leave();

@@ -195,7 +195,13 @@ bool DbDeals::openDB(const std::string& path) {
     if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return sqliteFailure(sqlite3_extended_errcode(m_db));
     if (!refuseForeignOrDamaged() || !refuseUnwritable(path)) return false;
-    createMissingSchema();
+    // Said by the caller's message, once, not statement by statement.
+    bool made;
+    {
+        QuietScope quiet(*this);
+        made = createMissingSchema();
+    }
+    if (!made) return refuseOpen(failureOf(m_lastError), m_lastErrorText);
     return true;
 }
 
@@ -317,16 +323,19 @@ std::vector<const char*> DbDeals::missingSchema() {
     return missing;
 }
 
-void DbDeals::createMissingSchema() {
+bool DbDeals::createMissingSchema() {
     // Most starts find everything; the file is then left unwritten.
-    if (missingSchema().empty()) return;
+    if (missingSchema().empty()) return true;
     // All of it in one transaction: a start killed while the file is being
     // made leaves no table without its indexes, and an index missing since an
     // older start was killed half-way is made now. Looked at again inside the
     // transaction: another process may have made them meanwhile.
+    const unsigned long failuresBefore = m_failures;
     Transaction tx(*this, Transaction::Immediate);
-    for (const char* sql : missingSchema()) exec(sql);
-    tx.commit();
+    if (m_failures != failuresBefore) return false;  // it could not begin
+    for (const char* sql : missingSchema())
+        if (!exec(sql)) return false;
+    return m_failures == failuresBefore && tx.commit();
 }
 
 bool DbDeals::openAsIs(const std::string& path, bool writable) {
@@ -433,14 +442,25 @@ bool DbDeals::exec(const char* sql, DbRows* rows, const DbArgs& args) {
         args);
 }
 
+void DbDeals::failed(int code, const std::string& text) {
+    m_lastError = code;
+    m_lastErrorText = text;
+    ++m_failures;
+    if (!m_quiet) reportError(text.c_str());
+}
+
 bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args) {
     if (!m_db) {
-        m_lastError = SQLITE_MISUSE;
-        if (!m_quiet) reportError("no database is open");
+        failed(SQLITE_MISUSE, "no database is open");
         return false;
     }
     m_lastError = 0;
-    if (m_guarded && sqlite3_get_autocommit(m_db)) return false;  // see m_guarded
+    if (m_guarded && sqlite3_get_autocommit(m_db)) {  // see m_guarded
+        // Counted, but the failure that made SQLite roll back keeps its text.
+        m_lastError = SQLITE_ABORT_ROLLBACK;
+        ++m_failures;
+        return false;
+    }
     if (!m_statements) m_statements = std::make_unique<StatementCache>();
     const char* tail = sql;
     size_t nextArg = 0;
@@ -461,8 +481,7 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
             const char* start = tail;
             int rc = sqlite3_prepare_v2(m_db, tail, -1, &st, &tail);
             if (rc != SQLITE_OK) {
-                m_lastError = sqlite3_extended_errcode(m_db);
-                if (!m_quiet) reportError(errorText(m_db).c_str());
+                failed(sqlite3_extended_errcode(m_db), errorText(m_db));
                 return false;
             }
             if (!st) continue;  // whitespace or a comment
@@ -488,8 +507,8 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
         };
         int rc = bindArgs(st, args, nextArg);
         if (rc != SQLITE_OK) {
-            m_lastError = rc == SQLITE_RANGE ? SQLITE_RANGE : sqlite3_extended_errcode(m_db);
-            if (!m_quiet) reportError(rc == SQLITE_RANGE ? "bind or column index out of range" : errorText(m_db).c_str());
+            if (rc == SQLITE_RANGE) failed(SQLITE_RANGE, "bind or column index out of range");
+            else failed(sqlite3_extended_errcode(m_db), errorText(m_db));
             done();
             return false;
         }
@@ -512,9 +531,9 @@ bool DbDeals::exec(const char* sql, const RowVisitor& visit, const DbArgs& args)
         }
         if (rc != SQLITE_DONE) {
             std::string msg = errorText(m_db);
-            m_lastError = sqlite3_extended_errcode(m_db);
+            const int code = sqlite3_extended_errcode(m_db);
             done();
-            if (!m_quiet) reportError(msg.c_str());
+            failed(code, msg);
             return false;
         }
         done();

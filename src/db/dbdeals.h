@@ -79,6 +79,26 @@ public:
     // SQLite's extended result code of the last failure of exec (0 when the
     // last statement run succeeded).
     int lastErrorCode() const { return m_lastError; }
+    // SQLite's message for the latest failure of exec (kept after later
+    // successes, so that work can say what went wrong once it is over).
+    const std::string& lastErrorText() const { return m_lastErrorText; }
+    // Statements that failed since the connection was made. Work that must
+    // go in whole compares it before its commit with the count it started at:
+    // a statement can fail inside a transaction that still commits.
+    unsigned long failureCount() const { return m_failures; }
+    // Quiet (see setQuiet) for its lifetime, then as before: for work that
+    // says itself, once, what went wrong.
+    class QuietScope {
+    public:
+        explicit QuietScope(DbDeals& db) : m_db(db), m_was(db.m_quiet) { db.m_quiet = true; }
+        ~QuietScope() { m_db.m_quiet = m_was; }
+        QuietScope(const QuietScope&) = delete;
+        QuietScope& operator=(const QuietScope&) = delete;
+
+    private:
+        DbDeals& m_db;
+        bool m_was;
+    };
     // stop is asked now and then while a statement runs; true ends it (the
     // statement fails with SQLITE_INTERRUPT). Null removes it.
     void setInterrupt(std::function<bool()> stop);
@@ -156,7 +176,9 @@ public:
     // Housekeeping at start.
     void clearAnswers();
     void checkSoundFiles();
-    void dbMaintenance(int maxTimesPuzzle);
+    // Adds the columns older versions lacked; false (each missing column
+    // either added with its values or not at all) when the file refused it.
+    bool dbMaintenance(int maxTimesPuzzle);
 
     // Module import from B.txt (+ B.mp3, B.pos, optional B.txr, B.ims);
     // maxTimesPuzzle is the setting the schema upgrade before it needs.
@@ -166,8 +188,9 @@ private:
     // The statements that make the tables and indexes missing from the file
     // (an index whose columns its table lacks is left out).
     std::vector<const char*> missingSchema();
-    // Makes the tables and indexes that are missing, in one transaction.
-    void createMissingSchema();
+    // Makes the tables and indexes that are missing, in one transaction:
+    // all of them, or none (false).
+    bool createMissingSchema();
     static void onUpdate(void* self, int op, const char* dbName, const char* table, long long rowid);
     struct StatementCache;
     void dropStatements();
@@ -179,6 +202,11 @@ private:
     std::string m_openError;
     bool m_quiet = false;
     int m_lastError = 0;
+    std::string m_lastErrorText;
+    unsigned long m_failures = 0;
+    // Records a failure of exec: its code and message, counted, and shown
+    // unless quiet.
+    void failed(int code, const std::string& text);
     std::function<bool()> m_interrupt;
     OpenFailure m_openFailure = OpenFailure::None;
     // openDB's checks before anything is written: the file is a study

@@ -36,15 +36,19 @@ void DbDeals::checkSoundFiles() {
         if (row["isigns"] != "0") gone.push_back(std::atoll(row["ididnt"].c_str()));
     }
     if (gone.empty()) return;
-    // One commit for all, not one disk sync per module.
+    // One commit for all, not one disk sync per module. All or none: a mark
+    // that did not go in is made again at the next start, and until then the
+    // loader finds the recording missing all the same.
+    const unsigned long failuresBefore = m_failures;
     Transaction tx(*this, Transaction::Deferred);
-    for (long long id : gone) exec("UPDATE sounds SET isigns=0 WHERE ididnt=?", nullptr, {id});
-    tx.commit();
+    for (long long id : gone)
+        if (!exec("UPDATE sounds SET isigns=0 WHERE ididnt=?", nullptr, {id})) return;
+    if (m_failures == failuresBefore) tx.commit();
 }
 
-void DbDeals::dbMaintenance(int maxTimesPuzzle) {
+bool DbDeals::dbMaintenance(int maxTimesPuzzle) {
     DbRows cols;
-    exec("pragma table_info(items2);", &cols);
+    if (!exec("pragma table_info(items2);", &cols)) return false;
     bool hasRgansw = false, hasRvRtn = false, hasIgrcrd = false, hasDtedit = false;
     for (DbRow& c : cols) {
         const std::string& n = c["name"];
@@ -53,36 +57,30 @@ void DbDeals::dbMaintenance(int maxTimesPuzzle) {
         hasIgrcrd |= n == "igrcrd";
         hasDtedit |= n == "dtedit";
     }
-    // A failing statement of a block shows its box and the block goes on;
-    // the block's commit keeps what succeeded.
-    if (!hasRgansw) {
+    // Each block goes in whole or not at all: a column added without its
+    // values would be taken as done by the next start.
+    const auto block = [this](std::initializer_list<std::string> statements) {
+        const unsigned long failuresBefore = m_failures;
         Transaction tx(*this, Transaction::Exclusive);
-        exec("alter table items2 add column rgansw real;");
-        const double perAnswer = maxTimesPuzzle > 0 ? 100.0 / maxTimesPuzzle : 100.0;
-        exec(cFormat("update items2 set rgansw=min(100.0, igansw*%f);", perAnswer));
-        tx.commit();
-    }
-    if (!hasRvRtn) {
-        Transaction tx(*this, Transaction::Exclusive);
-        exec("alter table items2 add column iv_ord integer;");
-        exec("alter table items2 add column rv_rtn real;");
-        exec("update items2 set iv_ord=0;");
-        exec("update items2 set rv_rtn=0.0;");
-        tx.commit();
-    }
-    if (!hasIgrcrd) {
-        Transaction tx(*this, Transaction::Exclusive);
-        exec("alter table items2 add column igrcrd integer;");
-        exec("update items2 set igrcrd=0;");
-        tx.commit();
-    }
-    if (!hasDtedit) {
-        const std::string sql = "update items2 set dtedit='" + nowDateTimeText() + "';";
-        Transaction tx(*this, Transaction::Exclusive);
-        exec("alter table items2 add column dtedit datetime;");
-        exec(sql);
-        tx.commit();
-    }
+        if (m_failures != failuresBefore) return false;  // it could not begin
+        for (const std::string& sql : statements)
+            if (!exec(sql)) return false;
+        return m_failures == failuresBefore && tx.commit();
+    };
+    const double perAnswer = maxTimesPuzzle > 0 ? 100.0 / maxTimesPuzzle : 100.0;
+    if (!hasRgansw &&
+        !block({"alter table items2 add column rgansw real;",
+                cFormat("update items2 set rgansw=min(100.0, igansw*%f);", perAnswer)}))
+        return false;
+    if (!hasRvRtn && !block({"alter table items2 add column iv_ord integer;", "alter table items2 add column rv_rtn real;",
+                             "update items2 set iv_ord=0;", "update items2 set rv_rtn=0.0;"}))
+        return false;
+    if (!hasIgrcrd && !block({"alter table items2 add column igrcrd integer;", "update items2 set igrcrd=0;"}))
+        return false;
+    if (!hasDtedit && !block({"alter table items2 add column dtedit datetime;",
+                              "update items2 set dtedit='" + nowDateTimeText() + "';"}))
+        return false;
+    return true;
 }
 
 namespace {

@@ -123,7 +123,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
         return kAddDuplicate;
     }
 
-    dbMaintenance(maxTimesPuzzle);
+    if (!dbMaintenance(maxTimesPuzzle)) return kAddDbError;
 
     const std::string stem = kModuleFolder + base;
     const std::string mp3Path = moduleFile(stem, ".mp3"), posPath = moduleFile(stem, ".pos");

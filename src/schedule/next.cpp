@@ -1,6 +1,8 @@
 // The database work of one Next, shared by the main window and the benchmark.
 #include "schedule/schedule.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +10,11 @@
 #include "schedule/queuecopy.h"
 #include "schedule/scheduleimpl.h"
 #include "text/message.h"
+
+std::string answerNotSavedText(const std::string& why) {
+    return "Your answer could not be saved: the study database did not take it (" + why +
+           ").\nThe sentence stays on the board; press Next to try again.";
+}
 
 NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSession& s, Exercise kind, bool revealed,
                             const SentenceFacts& facts, time_t now) {
@@ -21,6 +28,10 @@ NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSessi
     // One commit for all the writes of the answer; inside an outer
     // transaction the caller's commit covers them.
     const bool outer = db.inTransaction();
+    // Every statement counts: one that fails inside a transaction that still
+    // commits would leave half an answer. Said once, below, not per statement.
+    const unsigned long failuresBefore = db.failureCount();
+    std::optional<DbDeals::QuietScope> quiet(std::in_place, db);
     DbDeals::Transaction tx(db, DbDeals::Transaction::Immediate);
 
     const schedule_detail::QueueCopy* copy = s.queue.sentences(db, true) ? &s.queue : nullptr;
@@ -42,14 +53,16 @@ NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSessi
     const bool written = writeHistoryRow(db, now, rating, s.iItemN, res.perDay);
     // A transaction that could not begin (a database that cannot be written)
     // commits nothing either.
-    if (!(outer || tx.began()) || !written || !tx.commit()) {
+    if (!(outer || tx.began()) || !written || db.failureCount() != failuresBefore || !tx.commit()) {
+        const std::string why = db.lastErrorText().empty() ? std::string("the transaction could not begin") : db.lastErrorText();
         tx.rollback();
+        quiet.reset();
         s.iOverDo = overDo;
         s.inWordsForUp = 0;
         for (const wxString& w : typedRight) IncreaseWordInput(s, w);
         // What the copy read inside the rolled-back transaction is no more.
         s.queue.drop();
-        showMessage(kAnswerNotSavedText, kNoLessonsCaption, MsgKind::Error);
+        showMessage(answerNotSavedText(why), kNoLessonsCaption, MsgKind::Error);
         res.saved = false;
         res.top = s.iTopItem;
         res.next = s.iNxtItem;

@@ -8,19 +8,28 @@
 #include "text/message.h"
 #include "text/numbers.h"
 
-void recomputePuzzleRatings(DbDeals& db, int maxTimesPuzzle) {
-    db.exec("UPDATE items2 SET rgansw = (CASE WHEN (igansw < ?) THEN (igansw*100./?) ELSE 100.0 END);", nullptr,
+bool recomputePuzzleRatings(DbDeals& db, int maxTimesPuzzle) {
+    return db.exec("UPDATE items2 SET rgansw = (CASE WHEN (igansw < ?) THEN (igansw*100./?) ELSE 100.0 END);", nullptr,
             {static_cast<long long>(maxTimesPuzzle), static_cast<long long>(maxTimesPuzzle)});
 }
 
-void recomputeRecordingRatings(DbDeals& db, int maxRecordings) {
-    db.exec("UPDATE items2 SET rv_rtn = (CASE WHEN (igrcrd < ?) THEN (igrcrd*100./?) ELSE 100.0 END);", nullptr,
+bool recomputeRecordingRatings(DbDeals& db, int maxRecordings) {
+    return db.exec("UPDATE items2 SET rv_rtn = (CASE WHEN (igrcrd < ?) THEN (igrcrd*100./?) ELSE 100.0 END);", nullptr,
             {static_cast<long long>(maxRecordings), static_cast<long long>(maxRecordings)});
 }
 
-void UpdateSentsRatings(DbDeals& db, const Settings& settings) {
+bool UpdateSentsRatings(DbDeals& db, const Settings& settings) {
     showProgress("Get array of sentences", 1, 100);
+    // Every sentence's ratings or none: a recount that stopped half-way
+    // would leave them computed from two different statistics.
+    // The caller says what went wrong, once (lastErrorText).
+    DbDeals::QuietScope quiet(db);
+    const unsigned long failuresBefore = db.failureCount();
     DbDeals::Transaction tx(db, DbDeals::Transaction::Exclusive);
+    if (db.failureCount() != failuresBefore) {  // it could not begin
+        hideProgress();
+        return false;
+    }
     // Only the columns the update reads: whole rows of a large table would
     // hold every text in memory at once.
     std::vector<SentenceRow> rows;
@@ -38,7 +47,9 @@ void UpdateSentsRatings(DbDeals& db, const Settings& settings) {
         const int t = static_cast<int>(s->getInpRating(settings.iMaxWordInput) + 0.5f);
         if (t != row.irng_2) db.exec(cFormat("UPDATE items2 SET irng_2=%i WHERE ididnt=%lli;", t, row.ididnt));
         showProgress("Updating", i, count);
+        if (db.failureCount() != failuresBefore) break;
     }
-    tx.commit();
+    const bool ok = db.failureCount() == failuresBefore && tx.commit();
     hideProgress();
+    return ok;
 }

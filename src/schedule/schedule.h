@@ -121,9 +121,9 @@ struct NextResult {
 };
 
 // Said when the study database did not take an answer.
-inline constexpr const char* kAnswerNotSavedText =
-    "Your answer could not be saved: the study database did not take it (the message before this one says why).\n"
-    "The sentence stays on the board; press Next to try again.";
+// What the learner is told when an answer did not go in; why is the
+// database's own account of it.
+std::string answerNotSavedText(const std::string& why);
 
 // The database work of one Next: records the answer to s.iTopItem, raises the
 // counts of the words typed right, moves the next item to the top and chooses
@@ -142,13 +142,15 @@ NextResult recordBoardAnswer(DbDeals& db, const Settings& settings, LearningSess
 
 // A new maximum of right puzzle answers (recordings): every sentence's puzzle
 // (recording) rating becomes its right answers over the maximum, in percent,
-// at most 100.
-void recomputePuzzleRatings(DbDeals& db, int maxTimesPuzzle);
-void recomputeRecordingRatings(DbDeals& db, int maxRecordings);
+// at most 100. False when the database did not take it (nothing changed).
+bool recomputePuzzleRatings(DbDeals& db, int maxTimesPuzzle);
+bool recomputeRecordingRatings(DbDeals& db, int maxRecordings);
 
 // Recomputes iv_ord and irng_2 of every sentence from the word statistics
-// (after they were counted again), with the progress window.
-void UpdateSentsRatings(DbDeals& db, const Settings& settings);
+// (after they were counted again), with the progress window. All of them or
+// none: false when the database did not take them (nothing is shown; the
+// database's lastErrorText says why).
+bool UpdateSentsRatings(DbDeals& db, const Settings& settings);
 
 // ---- Words typed right -------------------------------------------------------
 // Every word typed right waits in the session until the answer is recorded;

@@ -316,16 +316,12 @@ void MainDialog::GetParameters() {
     s.fAddSoundTime = clampAddSoundTime(addTime);
 
     int n = clampedField(txtMaxTimesPzzl, kMaxTimesPzzlLow, kMaxTimesPzzlHigh);
-    if (n != s.iMaxTimesPzzl) {
-        recomputePuzzleRatings(db, n);
-        s.iMaxTimesPzzl = n;
-    }
+    // A maximum the ratings were not recomputed for is not taken: the
+    // setting and the ratings stay in step (the database said why).
+    if (n != s.iMaxTimesPzzl && recomputePuzzleRatings(db, n)) s.iMaxTimesPzzl = n;
     s.iMaxWordInput = clampedField(txtMaxWordInput, kMaxWordInputLow, kMaxWordInputHigh);
     n = clampedField(txtMaxVoiceRcrd, kMaxVoiceRcrdLow, kMaxVoiceRcrdHigh);
-    if (n != s.iMaxVoiceRcrd) {
-        recomputeRecordingRatings(db, n);
-        s.iMaxVoiceRcrd = n;
-    }
+    if (n != s.iMaxVoiceRcrd && recomputeRecordingRatings(db, n)) s.iMaxVoiceRcrd = n;
 
     s.iDoInpWords = chkDoInpWords->GetValue() ? 1 : 0;
     s.iShowNextSntc = chkShowNextSntc->GetValue() ? 1 : 0;

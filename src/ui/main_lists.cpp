@@ -7,6 +7,7 @@
 #include "schedule/schedule.h"
 #include "schedule/wordstats.h"
 #include "text/dictword.h"
+#include "text/message.h"
 #include "text/numbers.h"
 #include "ui/main.h"
 
@@ -69,7 +70,12 @@ void MainDialog::GetStatistic() {
 
 void MainDialog::BtnGetSttstClick(wxCommandEvent&) {
     GetStatistic();
-    UpdateSentsRatings(db, settings);
+    if (!UpdateSentsRatings(db, settings))
+        showMessage(wxString::Format(_("The sentences' ratings were not updated: the study database did not take "
+                                       "them (%s). They stay as they were; try again later."),
+                                     wxString::FromUTF8(db.lastErrorText()))
+                        .utf8_string(),
+                    "Lexorin", MsgKind::Warning);
     stWordsNum->SetLabel(cFormat("%i", iWordsStN));
     pnlStatistic->Layout();
 }

@@ -418,6 +418,44 @@ TEST(DbUpgrade, OldDatabaseGetsTheNewColumns) {
     EXPECT_EQ(db.getInt("SELECT count(*) FROM items2 WHERE rgansw=55;", "count(*)"), 3);
 }
 
+// A statement of the upgrade that fails (here a trigger of the file refuses
+// the values) leaves its column out too: a column added without its values
+// would count as done at the next start. Once the file takes it, it is made.
+TEST(DbUpgrade, AColumnGoesInWithItsValuesOrNotAtAll) {
+    ScratchDir dir;
+    const std::string path = dir.file("old.db");
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               (kOldItems2 + ");"
+                                "INSERT INTO items2 (isound, igansw, stract) VALUES (1, 0, 'a'), (1, 3, 'c');"
+                                "CREATE TRIGGER refuse BEFORE UPDATE ON items2 WHEN OLD.stract='c' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    MessageRecorder messages;
+    DbDeals db;
+    ASSERT_TRUE(db.openDB(path));
+    auto columns = [&db] {
+        DbRows rows;
+        db.exec("pragma table_info(items2);", &rows);
+        std::string names;
+        for (DbRow& r : rows) names += r["name"] + " ";
+        return names;
+    };
+    EXPECT_FALSE(db.dbMaintenance(7));
+    EXPECT_EQ(columns().find("rgansw"), std::string::npos);
+    EXPECT_EQ(db.lastErrorText(), "refused");
+    ASSERT_TRUE(db.exec("DROP TRIGGER refuse;"));
+    EXPECT_TRUE(db.dbMaintenance(7));
+    EXPECT_NE(columns().find("rgansw"), std::string::npos);
+    EXPECT_NE(columns().find("dtedit"), std::string::npos);
+}
+
 TEST(DbUpgrade, OnlyDteditMissingGetsTheStartTime) {
     ScratchDir dir;
     const std::string path = dir.file("old.db");

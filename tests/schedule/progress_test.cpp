@@ -152,6 +152,7 @@ TEST_P(Progress, AFailedCommitLeavesTheSessionAsItWas) {
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM items2;", nullptr, nullptr, nullptr), SQLITE_OK);
 
     bDone = true;
+    messages.entries.clear();
     NextResult res = recordNextAnswer(Exercise::Puzzle, false, SentenceFacts{}, kNow);
     EXPECT_FALSE(res.saved);
     EXPECT_EQ(res.top, a);
@@ -165,8 +166,9 @@ TEST_P(Progress, AFailedCommitLeavesTheSessionAsItWas) {
     EXPECT_EQ(inWordsForUp, 1);
     EXPECT_EQ(num(a, "igansw"), 0);
     EXPECT_EQ(dbDeals.getInt("SELECT count(*) FROM answcn;", "count(*)"), 1);
-    ASSERT_FALSE(messages.entries.empty());
-    EXPECT_EQ(messages.entries.back().text, kAnswerNotSavedText);
+    // One message, saying why, not the database's own box first.
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_EQ(messages.entries.back().text, answerNotSavedText("database is locked"));
     messages.entries.clear();
 
     sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);

@@ -99,6 +99,18 @@ TEST_F(Words, UpdateSentsRatings) {
     EXPECT_EQ(progress.back(), "Updating 1/2");
     EXPECT_EQ(hidden, 2);
     EXPECT_EQ(sentence.iWordsN, 5) << "the board's sentence is left alone";
+
+    // A sentence the file refuses to change: none changes, or the ratings
+    // would come from two different counts.
+    ASSERT_TRUE(dbDeals.exec("UPDATE items2 SET iv_ord=0 WHERE ididnt=?;", nullptr, {static_cast<long long>(a)}));
+    ASSERT_TRUE(dbDeals.exec("CREATE TRIGGER refuse BEFORE UPDATE ON items2 WHEN OLD.ididnt=" + std::to_string(b) +
+                             " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_FALSE(::UpdateSentsRatings(dbDeals, settings));
+    EXPECT_EQ(num(a, "iv_ord"), 0);
+    EXPECT_EQ(hidden, 3);
+    ASSERT_TRUE(dbDeals.exec("DROP TRIGGER refuse;"));
+    EXPECT_TRUE(::UpdateSentsRatings(dbDeals, settings));
+    EXPECT_EQ(num(a, "iv_ord"), 2);
     setProgressHandler(oldProgress);
     setHideProgressHandler(nullptr);
 }

@@ -434,6 +434,7 @@ TEST_F(LearnTest, AnAnswerTheDatabaseDidNotTakeLeavesTheBoardAsItWas) {
     ASSERT_EQ(sqlite3_open(db->file().c_str(), &reader), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM items2;", nullptr, nullptr, nullptr), SQLITE_OK);
 
+    messages.entries.clear();
     clickButton(win->btnNextSent);
     EXPECT_EQ(win->session.iTopItem, first);
     EXPECT_EQ(win->sentence.sCheckLine, checkLineOf("Good morning."));
@@ -441,8 +442,9 @@ TEST_F(LearnTest, AnAnswerTheDatabaseDidNotTakeLeavesTheBoardAsItWas) {
     EXPECT_TRUE(win->btnNextSent->IsEnabled());
     EXPECT_EQ(rowOf(dbDeals, first).at("iaansw"), "0");
     EXPECT_EQ(countOf("SELECT count(*) FROM answcn;"), 0);
-    ASSERT_FALSE(messages.entries.empty());
-    EXPECT_EQ(messages.entries.back().text, kAnswerNotSavedText);
+    // One message, saying why, not the database's own box first.
+    ASSERT_EQ(messages.entries.size(), 1u);
+    EXPECT_EQ(messages.entries.back().text, answerNotSavedText("database is locked"));
 
     sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
