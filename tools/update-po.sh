@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 extract() {  # extract OUT
     find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort |
         xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=wxPLURAL:1,2 \
-            --keyword=wxTRANSLATE --keyword=N_ --keyword=trU8 --keyword=trs --add-comments=TRANSLATORS: --package-name=Lexorin \
+            --keyword=wxTRANSLATE --keyword=N_ --keyword=trU8 --keyword=trs --keyword=trf:1 --add-comments=TRANSLATORS: --package-name=Lexorin \
             --msgid-bugs-address=developers@lexorin.org --add-location=file --sort-by-file -f - -o "$1"
 }
 if [ "${1:-}" = --pot ]; then

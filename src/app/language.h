@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-// Catalog domain and the folders searched for <lang>/LC_MESSAGES/lexorin.mo.
-inline constexpr const char* kCatalogDomain = "lexorin";
+#include "text/translate.h"
+
+// The folders searched for <lang>/LC_MESSAGES/lexorin.mo (the catalog domain
+// kCatalogDomain is in text/translate.h).
 
 // The catalog folders for a program in programDir: "locale" beside it (a
 // build folder) and share/locale of the prefix it was installed into

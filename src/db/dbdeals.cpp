@@ -17,6 +17,7 @@
 #include "text/codepage.h"
 #include "text/log.h"
 #include "text/message.h"
+#include "text/translate.h"
 #include "text/numbers.h"
 
 namespace {
@@ -87,7 +88,7 @@ const std::thread::id kGuiThread = std::this_thread::get_id();
 void reportError(const char* message) {
     // The box is for the learner at the window; a worker thread stays silent.
     if (std::this_thread::get_id() == kGuiThread) {
-        showMessage(message, "sqlite exec error:", MsgKind::Error);
+        showMessage(message, trs("sqlite exec error:"), MsgKind::Error);
     } else if (bDebug) {
         std::string line = std::string("sqlite exec error: ") + message + "\n";
         addToLogAlways(line.c_str());

@@ -19,6 +19,7 @@
 #include "text/storedtext.h"
 #include "text/files.h"
 #include "text/message.h"
+#include "text/translate.h"
 #include "text/numbers.h"
 
 namespace {
@@ -119,7 +120,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     const std::string base = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
 
     if (isModuleInstalled(*this, base)) {
-        showMessage("This item had already been added!", kCaption, MsgKind::Info);
+        showMessage(trs("This item had already been added!"), trs(kCaption), MsgKind::Info);
         return kAddDuplicate;
     }
 
@@ -129,7 +130,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     const std::string mp3Path = moduleFile(stem, ".mp3"), posPath = moduleFile(stem, ".pos");
     const std::string txtPath = moduleFile(stem, ".txt"), txrPath = moduleFile(stem, ".txr");
     if (!fileExists(mp3Path) || !fileExists(posPath)) {
-        showMessage("There is no needed files: \n" + mp3Path + "\nor\n" + posPath, kCaption, MsgKind::Info);
+        showMessage(trf("There is no needed files: \n%s\nor\n%s", mp3Path, posPath), trs(kCaption), MsgKind::Info);
         return kAddMissingFiles;
     }
 
@@ -142,7 +143,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
                  {txrPath, kAddTextUnreadable}, {moduleFile(stem, ".ims"), kAddTextUnreadable}};
     for (const auto& f : files)
         if (isPipeOrDevice(f.path)) {
-            showMessage(f.path + " is a named pipe or a device, not a file.\nThe module cannot be added.", kCaption,
+            showMessage(trf("%s is a named pipe or a device, not a file.\nThe module cannot be added.", f.path), trs(kCaption),
                         MsgKind::Info);
             return f.result;
         }
@@ -151,7 +152,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     // the reason, and nothing is added (a module without its translations
     // could not be added again with them).
     auto unreadable = [](const std::string& file, const std::string& why, int result) {
-        showMessage(file + " cannot be read: " + why + ".\nNothing was added.", kCaption, MsgKind::Info);
+        showMessage(trf("%s cannot be read: %s.\nNothing was added.", file, why), trs(kCaption), MsgKind::Info);
         return result;
     };
     std::string why;
@@ -167,7 +168,7 @@ int DbDeals::AddItems(const std::string& path, int maxTimesPuzzle) {
     int sentences = 0;
     for (int j = 0; j < records; ++j) sentences += pos.record(j).sentence();
     if (pos.count() <= 0 || text.count == 0 || sentences == 0) {
-        showMessage("There is no data in these files!", kCaption, MsgKind::Info);
+        showMessage(trs("There is no data in these files!"), trs(kCaption), MsgKind::Info);
         return kAddNoSentences;
     }
 

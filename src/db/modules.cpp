@@ -10,6 +10,7 @@
 
 #include "db/dbdeals.h"
 #include "db/sentencerow.h"
+#include "text/translate.h"
 
 namespace {
 
@@ -130,8 +131,8 @@ std::string exportModuleTexts(DbDeals& db, const ModuleRow& module, const std::s
 
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-        return "The folder \"" + folder + "\" for the texts of the module '" + name +
-               "' could not be made:\n" + std::strerror(errno);
+        return trf("The folder \"%s\" for the texts of the module '%s' could not be made:\n%s", folder, name,
+                   std::strerror(errno));
 
     std::string sentences = folder + "\\" + name + ".txt\r\n\r\n";
     std::string translations = folder + "\\" + name + ".txr\r\n\r\n";
@@ -143,14 +144,14 @@ std::string exportModuleTexts(DbDeals& db, const ModuleRow& module, const std::s
                                 translations += text(row.strtrn) + "\r\n";
                             },
                             {module.ididnt}))
-        return "The texts of the module '" + name + "' could not be read from the database.";
+        return trf("The texts of the module '%s' could not be read from the database.", name);
     sentences += "\r\n\r\n";
     translations += "\r\n\r\n";
 
     std::string error;
     if (!writeWhole(txtPath, sentences, error))
-        return "The sentences of the module '" + name + "' could not be saved in \"" + txtPath + "\":\n" + error;
+        return trf("The sentences of the module '%s' could not be saved in \"%s\":\n%s", name, txtPath, error);
     if (!writeWhole(txrPath, translations, error))
-        return "The translations of the module '" + name + "' could not be saved in \"" + txrPath + "\":\n" + error;
+        return trf("The translations of the module '%s' could not be saved in \"%s\":\n%s", name, txrPath, error);
     return {};
 }

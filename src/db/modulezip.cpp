@@ -26,6 +26,7 @@
 #include "text/folders.h"
 #include "text/log.h"
 #include "text/message.h"
+#include "text/translate.h"
 
 namespace fs = std::filesystem;
 
@@ -306,7 +307,7 @@ using FetchModule = std::function<int(const fs::path& into)>;
 int addModuleFiles(DbDeals& db, const std::string& chosen, const std::string& base, const FetchModule& fetch,
                    int maxTimesPuzzle) {
     if (isModuleInstalled(db, base)) {
-        showMessage("This item had already been added!", kCaption, MsgKind::Info);
+        showMessage(trs("This item had already been added!"), trs(kCaption), MsgKind::Info);
         return kAddDuplicate;
     }
     const fs::path data(kModuleFolder);
@@ -321,9 +322,8 @@ int addModuleFiles(DbDeals& db, const std::string& chosen, const std::string& ba
         }
     } cleanup{unpacked, backup};
     if (unpacked.empty() || backup.empty()) {
-        showMessage("The module " + chosen + " cannot be added: the folder \"" + kModuleFolder +
-                        "\" cannot be written.",
-                    kCaption, MsgKind::Info);
+        showMessage(trf("The module %s cannot be added: the folder \"%s\" cannot be written.", chosen, kModuleFolder),
+                    trs(kCaption), MsgKind::Info);
         return kImportZipRefused;
     }
     if (const int fetched = fetch(unpacked); fetched != kAddOk) return fetched;
@@ -337,16 +337,17 @@ int addModuleFiles(DbDeals& db, const std::string& chosen, const std::string& ba
     // the program folder, they may still not be replaced where they lie.
     for (const std::string& name : names) {
         if (isShippedDataFile(name)) {
-            showMessage("The archive " + chosen + " holds " + name + ", a file that comes with Lexorin.\nNothing was added.",
-                        kCaption, MsgKind::Info);
+            showMessage(trf("The archive %s holds %s, a file that comes with Lexorin.\nNothing was added.", chosen, name),
+                        trs(kCaption), MsgKind::Info);
             return kImportZipRefused;
         }
     }
     for (const std::string& name : names) {
         if (stemOf(name) != base && present(data / name)) {
-            showMessage("The archive " + chosen + " holds " + name + ", which would replace a file in \"" +
-                            kModuleFolder + "\" that is not the module " + base + "'s.\nNothing was added.",
-                        kCaption, MsgKind::Info);
+            showMessage(trf("The archive %s holds %s, which would replace a file in \"%s\" that is not the module %s's.\n"
+                            "Nothing was added.",
+                            chosen, name, kModuleFolder, base),
+                        trs(kCaption), MsgKind::Info);
             return kImportZipRefused;
         }
     }
@@ -355,9 +356,8 @@ int addModuleFiles(DbDeals& db, const std::string& chosen, const std::string& ba
     for (const std::string& name : names) {
         if (!placement.place(name)) {
             placement.undo();
-            showMessage("The files of " + chosen + " could not be moved into \"" + kModuleFolder +
-                            "\".\nNothing was added.",
-                        kCaption, MsgKind::Info);
+            showMessage(trf("The files of %s could not be moved into \"%s\".\nNothing was added.", chosen, kModuleFolder),
+                        trs(kCaption), MsgKind::Info);
             return kImportZipRefused;
         }
     }
@@ -376,13 +376,16 @@ int importModuleZip(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
     return addModuleFiles(db, zipName, stemOf(zipName), [&](const fs::path& into) {
         const ZipReport report = extractModuleZip(path, into.string());
         if (!report.opened) {
-            showMessage(path + " is not a zip archive that can be read.\nNothing was added.", kCaption, MsgKind::Info);
+            showMessage(trf("%s is not a zip archive that can be read.\nNothing was added.", path), trs(kCaption), MsgKind::Info);
             return kImportZipRefused;
         }
         if (report.broken > 0 || report.overLimit > 0) {
-            showMessage("The archive " + zipName + " could not be unpacked whole (" +
-                            (report.broken > 0 ? "a damaged entry" : "an entry over the size or count limit") +
-                            ").\nNothing was added.",
+            showMessage(report.broken > 0 ? trf("The archive %s could not be unpacked whole (a damaged entry).\n"
+                                                "Nothing was added.",
+                                                zipName)
+                                          : trf("The archive %s could not be unpacked whole (an entry over the size "
+                                                "or count limit).\nNothing was added.",
+                                                zipName),
                         kCaption, MsgKind::Info);
             return kImportZipRefused;
         }
@@ -417,16 +420,16 @@ int importModuleText(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
         std::error_code ec;
         const fs::path mp3 = beside(".mp3"), pos = beside(".pos");
         if (!fs::is_regular_file(mp3, ec) || !fs::is_regular_file(pos, ec)) {
-            showMessage("There is no needed files: \n" + mp3.string() + "\nor\n" + pos.string(), kCaption,
+            showMessage(trf("There is no needed files: \n%s\nor\n%s", mp3.string(), pos.string()), trs(kCaption),
                         MsgKind::Info);
             return static_cast<int>(kAddMissingFiles);
         }
         for (const fs::path& file : {from / name, mp3, pos, beside(".txr"), beside(".ims")}) {
             if (!fs::is_regular_file(file, ec)) continue;
             if (!fs::copy_file(file, into / file.filename(), ec)) {
-                showMessage(file.string() + " cannot be copied into \"" + kModuleFolder + "\": " + ec.message() +
-                                ".\nNothing was added.",
-                            kCaption, MsgKind::Info);
+                showMessage(trf("%s cannot be copied into \"%s\": %s.\nNothing was added.", file.string(), kModuleFolder,
+                                ec.message()),
+                            trs(kCaption), MsgKind::Info);
                 return static_cast<int>(kImportZipRefused);
             }
         }
@@ -443,18 +446,20 @@ int importModuleFile(DbDeals& db, const std::string& path, int maxTimesPuzzle) {
     const size_t dot = file.rfind('.');
     const std::string name = dot == std::string::npos ? file : file.substr(0, dot);
     if ((endsWith(path, ".zip") || endsWith(path, ".txt")) && (name.empty() || name[0] == '.')) {
-        showMessage(path + ": a module's name may not be empty or begin with a dot.\nNothing was added.", "Ooops....",
+        showMessage(trf("%s: a module's name may not be empty or begin with a dot.\nNothing was added.", path), trs(kCaption),
                     MsgKind::Info);
         return kImportUnknownFile;
     }
     if (endsWith(path, ".zip") && isShippedDataFile(name + ".txt")) {
-        showMessage("The module " + name + " would take the place of the sample module that comes with Lexorin.\n"
-                    "Nothing was added.", "Ooops....", MsgKind::Info);
+        showMessage(trf("The module %s would take the place of the sample module that comes with Lexorin.\n"
+                        "Nothing was added.",
+                        name),
+                    trs(kCaption), MsgKind::Info);
         return kImportZipRefused;
     }
     if (endsWith(path, ".zip")) return importModuleZip(db, path, maxTimesPuzzle);
     if (endsWith(path, ".txt"))
         return inModuleFolder(path) ? db.AddItems(path, maxTimesPuzzle) : importModuleText(db, path, maxTimesPuzzle);
-    showMessage(path + " - what is this ?", "Ooops....", MsgKind::Info);
+    showMessage(trf("%s - what is this ?", path), trs(kCaption), MsgKind::Info);
     return kImportUnknownFile;
 }

@@ -10,10 +10,12 @@
 #include "schedule/queuecopy.h"
 #include "schedule/scheduleimpl.h"
 #include "text/message.h"
+#include "text/translate.h"
 
 std::string answerNotSavedText(const std::string& why) {
-    return "Your answer could not be saved: the study database did not take it (" + why +
-           ").\nThe sentence stays on the board; press Next to try again.";
+    return trf("Your answer could not be saved: the study database did not take it (%s).\n"
+               "The sentence stays on the board; press Next to try again.",
+               why);
 }
 
 NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSession& s, Exercise kind, bool revealed,
@@ -62,7 +64,7 @@ NextResult recordNextAnswer(DbDeals& db, const Settings& settings, LearningSessi
         for (const wxString& w : typedRight) IncreaseWordInput(s, w);
         // What the copy read inside the rolled-back transaction is no more.
         s.queue.drop();
-        showMessage(answerNotSavedText(why), kNoLessonsCaption, MsgKind::Error);
+        showMessage(answerNotSavedText(why), trs(kNoLessonsCaption), MsgKind::Error);
         res.saved = false;
         res.top = s.iTopItem;
         res.next = s.iNxtItem;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/string.h>
+#include <wx/translation.h>
 
 #include "db/dbdeals.h"
 #include "schedule/session.h"
@@ -32,7 +33,8 @@ struct TopChoice {
 TopChoice getTopItem(DbDeals& db, const Settings& settings, LearningSession& s, int exclude, time_t now);
 
 // The box the window shows when there is nothing to learn.
-inline constexpr const char* kNoLessonsText = "There is no selected lessons.\nPlease add or choose one.";
+// In English; shown through the translations (trs).
+inline constexpr const char* kNoLessonsText = wxTRANSLATE("There is no selected lessons.\nPlease add or choose one.");
 inline constexpr const char* kNoLessonsCaption = "Ooops....";
 
 // Chooses the top and the next item afresh (start, module changes, recording

@@ -29,8 +29,9 @@ std::string shippedFileIn(const std::string& program, const std::string& relativ
 }
 
 bool isShippedDataFile(const std::string& name) {
-    static const char* const kShipped[] = {"about.htm",    "help.htm",     "everyday.txt", "everyday.mp3",
-                                           "everyday.pos", "everyday.txr", "everyday.ims"};
+    static const char* const kShipped[] = {"about.htm",    "help.htm",     "about.ru.htm", "help.ru.htm",
+                                           "everyday.txt", "everyday.mp3", "everyday.pos", "everyday.txr",
+                                           "everyday.ims"};
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return std::find(std::begin(kShipped), std::end(kShipped), lower) != std::end(kShipped);

@@ -25,6 +25,7 @@
 #include "ui/main_sound.h"
 #include "ui/my_grid.h"
 #include "ui/resources.h"
+#include "ui/sitelinks.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ void MainDialog::onPageChanged(wxBookCtrlEvent& event) {
     }
 }
 
-void MainDialog::showAboutPage() { htmlAbout->SetPage(aboutPageText(wxString::FromUTF8(shippedFile("Data/About.htm")), wxString::FromUTF8(sVersion))); }
+void MainDialog::showAboutPage() { htmlAbout->SetPage(aboutPageText(wxString::FromUTF8(shippedFile(pageInLanguage(kAboutPage))), wxString::FromUTF8(sVersion))); }
 
 void MainDialog::pnlWordsPaint(wxPaintEvent& event) {
     wxPaintDC dc(pnlWords);

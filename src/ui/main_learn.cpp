@@ -8,6 +8,7 @@
 #include "puzzle/ELSentence.h"
 #include "schedule/schedule.h"
 #include "text/message.h"
+#include "text/translate.h"
 #include "ui/main.h"
 
 namespace {
@@ -59,7 +60,7 @@ void MainDialog::ShowTopItem() {
         btnNextSent->Enable(false);
         ShowSentence();
         showInSideWindows(nullptr);
-        showMessage(kNoLessonsText, kNoLessonsCaption);
+        showMessage(trs(kNoLessonsText), trs(kNoLessonsCaption));
         return;
     }
     const SentenceRow& row = *session.vcTopItem;

@@ -3,22 +3,37 @@
 #include <wx/bmpbuttn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 
 #include "site/sitetext.h"
 #include "text/folders.h"
 #include "text/message.h"
+#include "text/translate.h"
 #include "ui/resources.h"
 
 BrowserLauncher defaultBrowser() {
     return [](const wxString& url) { return wxLaunchDefaultBrowser(url); };
 }
 
+std::string pageInLanguage(const std::string& relativePath) {
+    wxTranslations* translations = wxTranslations::Get();
+    if (!translations) return relativePath;
+    // "ru" or "ru_RU": the page is named by the language alone.
+    const std::string lang =
+        translations->GetBestTranslation(kCatalogDomain, wxLANGUAGE_ENGLISH_US).BeforeFirst('_').utf8_string();
+    const size_t dot = relativePath.rfind('.');
+    if (lang.empty() || lang == "en" || dot == std::string::npos) return relativePath;
+    const std::string page = relativePath.substr(0, dot) + "." + lang + relativePath.substr(dot);
+    return wxFileName::FileExists(wxString::FromUTF8(shippedFile(page))) ? page : relativePath;
+}
+
 namespace {
 
-// A page beside the program as a file:// URL; empty when it is not there.
+// A page beside the program, in the interface's language when it has one, as
+// a file:// URL; empty when it is not there.
 wxString localPageUrl(const char* relativePath) {
-    wxFileName page(wxString::FromUTF8(shippedFile(relativePath)), wxPATH_UNIX);
+    wxFileName page(wxString::FromUTF8(shippedFile(pageInLanguage(relativePath))), wxPATH_UNIX);
     page.MakeAbsolute();
     return page.FileExists() ? wxFileName::FileNameToURL(page) : wxString();
 }

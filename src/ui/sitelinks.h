@@ -6,6 +6,7 @@
 // With no site (SiteHost empty or unusable) the same places open the help
 // page shipped beside the program, so the help button always helps.
 #include <functional>
+#include <string>
 
 #include <wx/string.h>
 
@@ -23,6 +24,12 @@ inline constexpr const char* kSitePagePath = "/v_10_00_00_57.php";
 // folder, the working directory); the About page stands in when it is missing.
 inline constexpr const char* kHelpPage = "Data/Help.htm";
 inline constexpr const char* kAboutPage = "Data/About.htm";
+
+// A shipped page in the interface's language: "Data/Help.htm" becomes
+// "Data/Help.ru.htm" when the Russian texts are in use and that page is
+// beside the program; otherwise the page itself. Relative to the program's
+// folder, as shippedFile takes it.
+std::string pageInLanguage(const std::string& relativePath);
 
 // "http://" + host + kSitePagePath; with no usable site the help page as a
 // file:// URL; empty when there is no site and no page beside the program.

@@ -20,6 +20,7 @@
 #include "ui/MakeModuleDialog.h"
 #include "ui/main_window_support.h"
 #include "ui/screenshot.h"
+#include "ui/sitelinks.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ TEST_P(LanguageTest, TabsAndSettingPageFollowTheSystemLanguage) {
         if (t == "DIZedadaruzu") continue;
         EXPECT_EQ(hasCyrillic(t), c.russianSettings) << t;
     }
+    // The help and About pages in the same language, where there is one.
+    EXPECT_EQ(pageInLanguage(kHelpPage), c.russianSettings ? "Data/Help.ru.htm" : "Data/Help.htm");
+    EXPECT_EQ(pageInLanguage(kAboutPage), c.russianSettings ? "Data/About.ru.htm" : "Data/About.htm");
     // LX_SHOTS=/folder: pictures of every page in this language, for a
     // person to look at (does the layout hold with longer words?).
     if (const char* folder = std::getenv("LX_SHOTS"); folder && *folder && c.russianSettings) {
