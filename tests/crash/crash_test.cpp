@@ -531,10 +531,17 @@ TEST_F(Crash, AFullDiskDuringAnImportOrAnAnswerChangesNothing) {
     // An answer rewrites pages inside the file: the disk is full for the
     // rollback journal, which cannot take a page (or not even its header).
     // The limit holds for the message file too: it must leave room for it.
-    for (rlim_t limit : {rlim_t(1024), rlim_t(6000)}) {
+    // With no room for a journal's page the opening already finds the file
+    // cannot be written and says so before any answer (exit 2); with room
+    // for one page the answer is refused (exit 1).
+    const struct {
+        rlim_t limit;
+        int status;
+    } limits[] = {{1024, 2}, {6000, 1}};
+    for (const auto& [limit, status] : limits) {
         SCOPED_TRACE("answer, files limited to " + std::to_string(limit) + " bytes");
         ChildProcess c({kDriver, "next", db, "1"}, {folder.home(), limit, "", err});
-        EXPECT_EQ(c.wait(), 1);
+        EXPECT_EQ(c.wait(), status);
         const std::string said = readFile(err);
         EXPECT_NE(said.find("disk is full"), std::string::npos) << said;
         Db d(db);
