@@ -147,7 +147,8 @@ TEST(Process, StartsUpAndClosesOnSigtermSavingTheSettings) {
 // with an assertion box before any window, and took minutes over the second.)
 TEST(Process, ADamagedSettingsFileIsANoticeAndSigtermStillEndsTheProgram) {
     std::string large = "[Common]\n";
-    for (int i = 0; large.size() <= 25u << 20; ++i) large += "K" + std::to_string(i * 7919 % 1500007) + "=1\n";
+    // Keys in a scrambled order (the product needs more than an int).
+    for (long long i = 0; large.size() <= 25u << 20; ++i) large += "K" + std::to_string(i * 7919 % 1500007) + "=1\n";
     const struct {
         const char* what;
         std::string file;
