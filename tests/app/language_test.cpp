@@ -56,13 +56,13 @@ void collectTexts(wxWindow* w, std::vector<std::string>& out) {
     auto add = [&out](const wxString& s) {
         if (!s.empty()) out.push_back(s.utf8_string());
     };
-    if (auto* box = wxDynamicCast(w, wxRadioBox)) {
+    if (auto* box = dynamic_cast<wxRadioBox*>(w)) {
         add(box->GetLabel());
         for (unsigned i = 0; i < box->GetCount(); ++i) add(box->GetString(i));
-    } else if (auto* choice = wxDynamicCast(w, wxChoice)) {
+    } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
         for (unsigned i = 0; i < choice->GetCount(); ++i) add(choice->GetString(i));
-    } else if (wxDynamicCast(w, wxStaticText) || wxDynamicCast(w, wxButton) || wxDynamicCast(w, wxCheckBox) ||
-               wxDynamicCast(w, wxStaticBox) || wxDynamicCast(w, wxToggleButton)) {
+    } else if (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w) || dynamic_cast<wxCheckBox*>(w) ||
+               dynamic_cast<wxStaticBox*>(w) || dynamic_cast<wxToggleButton*>(w)) {
         add(w->GetLabel());
     }
     add(w->GetToolTipText());
