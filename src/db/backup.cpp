@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include <wx/datetime.h>
 #include <wx/intl.h>
 
 #include "db/dbdeals.h"
@@ -121,6 +122,12 @@ std::string CopyStamp::text() const {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d%02d", year, month, day, hour, minute);
     return buf;
+}
+
+std::string copyDateText(const CopyStamp& s) {
+    wxDateTime t(static_cast<wxDateTime::wxDateTime_t>(s.day), static_cast<wxDateTime::Month>(s.month - 1), s.year,
+                 static_cast<wxDateTime::wxDateTime_t>(s.hour), static_cast<wxDateTime::wxDateTime_t>(s.minute));
+    return t.IsValid() ? tr(t.Format("%x %H:%M")) : s.text();
 }
 
 std::string backupFolder(const std::string& dbPath) {

@@ -29,6 +29,9 @@ struct CopyStamp {
     bool operator==(const CopyStamp&) const = default;
 };
 
+// "14.03.2025 09:05" as the learner's language writes a date, with the time.
+std::string copyDateText(const CopyStamp& s);
+
 enum class CopyKind { Automatic, Replaced, Damaged };
 
 struct BackupCopy {

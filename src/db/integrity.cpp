@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,7 +55,16 @@ DbCheck checkDatabaseFile(const std::string& path, int budgetMs, const std::atom
     // A transaction cut short by a crash: only a connection that may write
     // can put it right, which the program's own open does.
     if (code == SQLITE_READONLY_ROLLBACK) return done(DbHealth::Unfinished, "a transaction cut short waits to be rolled back");
-    if (isDamageCode(code)) return done(DbHealth::Damaged, sqlite3_errstr(code));
+    if (isDamageCode(code)) {
+        // A file that never was a database (notes given by mistake) is not
+        // damaged: the open says so and leaves it alone.
+        char magic[16] = {};
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        const bool database = f && std::fread(magic, 1, sizeof magic, f) == sizeof magic &&
+                              std::memcmp(magic, "SQLite format 3", 16) == 0;
+        if (f) std::fclose(f);
+        return done(database ? DbHealth::Damaged : DbHealth::Unreadable, sqlite3_errstr(code));
+    }
     return done(DbHealth::Unreadable, sqlite3_errstr(code));
 }
 

@@ -7,9 +7,10 @@
 
 enum class DbHealth {
     Ok,          // the check passed
-    Damaged,     // the check failed, or the file is not a database
+    Damaged,     // a database file (by its header) that fails the check
     Missing,     // no file there (a new database will be made)
-    Unreadable,  // it could not be opened to look (permissions, locked...): not known
+    Unreadable,  // it could not be opened to look (permissions, locked...), or it is
+                 // no database at all (another file given by mistake): not known
     Unfinished,  // stopped before its end (the time budget ran out, or cancelled)
 };
 

@@ -17,6 +17,7 @@
 #include "common/testutil.h"
 #include "db/backup.h"
 #include "db/dbdeals.h"
+#include "damage_support.h"
 #include "db/dbworker.h"
 #include "db/integrity.h"
 
@@ -57,23 +58,6 @@ long long count(const std::string& path, const char* sql) {
 }
 
 CopyStamp stamp(int y, int mo, int d, int h = 8, int mi = 30) { return CopyStamp{y, mo, d, h, mi}; }
-
-// Overwrites the start of a table's root page: its page header and cell
-// pointers, as a bad disk sector would.
-void damageTable(const std::string& path, const char* table) {
-    long long root = 0, pageSize = 0;
-    {
-        DbDeals db;
-        ASSERT_TRUE(db.openAsIs(path));
-        root = db.getInt("SELECT rootpage FROM sqlite_master WHERE name=?;", "rootpage", {std::string(table)});
-        pageSize = db.getInt("PRAGMA page_size;", "page_size");
-    }
-    ASSERT_GT(root, 1);
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp((root - 1) * pageSize);
-    const std::string junk(64, '\x7f');
-    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-}
 
 template <class Pred>
 bool waitFor(Pred p, std::chrono::seconds deadline = 120s) {
@@ -328,7 +312,7 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNoGoodCopy) {
 
     struct Case {
         std::string from, says;
-    } cases[] = {{damaged, "damaged"}, {foreign, "not a Lexorin study database"}, {text, "damaged"},
+    } cases[] = {{damaged, "damaged"}, {foreign, "not a Lexorin study database"}, {text, "could not be read"},
                  {dir.file("missing.db"), "could not be read"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -349,13 +333,16 @@ TEST_F(BackupTest, IntegrityCheckLooksWithoutWriting) {
     fs::copy_file(dbPath, good);
     fs::copy_file(dbPath, damaged);
     damageTable(damaged, "items2");
-    writeFile(garbage, std::string(8192, 'x'));
+    writeFile(garbage, std::string("SQLite format 3") + '\0' + std::string(8176, 'x'));  // a header, then junk
+    const std::string notes = dir.file("notes.db");
+    writeFile(notes, std::string(8192, 'x'));  // no database at all
     writeFile(dir.file("empty.db"), "");
 
     struct Case {
         std::string path;
         DbHealth health;
     } cases[] = {{good, DbHealth::Ok},          {damaged, DbHealth::Damaged},          {garbage, DbHealth::Damaged},
+                 {notes, DbHealth::Unreadable},
                  {dir.file("empty.db"), DbHealth::Ok}, {dir.file("none.db"), DbHealth::Missing}, {dir.path().string(), DbHealth::Unreadable}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
