@@ -113,7 +113,12 @@ int MainApp::OnExit() {
     // The main window is gone by now; the database it was handed is closed here.
     db.closeDB();
     quitSignals.reset();
+    dataCare.backups.stop();
     delete m_instance;
     m_instance = nullptr;
+    if (dataCare.afterExit) {
+        db.closeDB();
+        dataCare.afterExit();
+    }
     return iInstallModuleResult;
 }

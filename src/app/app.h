@@ -6,6 +6,7 @@
 #include <wx/weakref.h>
 
 #include "app/settings.h"
+#include "app/datacare.h"
 #include "app/signals.h"
 #include "db/dbdeals.h"
 #include "text/folders.h"
@@ -49,6 +50,8 @@ public:
     std::unique_ptr<SiteDesk> siteDesk;      // the site's worker, made when the start-up asks the site
 
     QuitSignals quitSignals;  // SIGTERM/SIGINT close the window as the learner would
+    // Copies of the study database, its check, a damaged one (app/datacare.h).
+    DataCare dataCare;
 
     // The start-up built the main window: the app keeps it in reach (signals,
     // key filter) and writes the settings when it closes.

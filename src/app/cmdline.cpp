@@ -9,6 +9,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         else if (a == "-bychr") cl.byChr = true;
         else if (a == "-bname" && hasNext) cl.dbName = args[i + 1];
         else if (a == "-additems" && hasNext) cl.importFile = args[i + 1];
+        else if (a == "-restore" && hasNext) cl.restoreFile = args[i + 1];
+        else if (a == "-exportanki" && i + 2 < args.size()) cl.ankiExport = CommandLine::AnkiExport{args[i + 1], args[i + 2]};
     }
     return cl;
 }

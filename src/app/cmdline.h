@@ -8,6 +8,12 @@ struct CommandLine {
     bool byChr = false;                     // -bychr
     std::optional<std::string> dbName;      // -bname <file>
     std::optional<std::string> importFile;  // -additems <file>
+    std::optional<std::string> restoreFile; // -restore <copy>
+    struct AnkiExport {
+        std::string module, file;
+        bool operator==(const AnkiExport&) const = default;
+    };
+    std::optional<AnkiExport> ankiExport;   // -exportanki <module> <file.apkg or .tsv>
 };
 
 // args are the arguments after the program's own path. Every argument is

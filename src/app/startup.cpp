@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app/datacare.h"
 #include "app/settings.h"
 #include "app/signals.h"
 #include "db/dbdeals.h"
@@ -193,21 +194,42 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     });
     checkPlacement(app.placement, sw, sh);
 
+    // A damaged file is caught before anything is written into it.
+    if (!stage(wxTRANSLATE("Check data base"))) return leave();
+    bool checkLater = false;
+    if (!checkStudyDatabase(app, &checkLater)) return leave();
+
     if (!stage(wxTRANSLATE("Open data base"))) return leave();
     std::error_code ec;
-    const bool newDatabase = !std::filesystem::exists(app.sDbFile, ec);
+    bool newDatabase = !std::filesystem::exists(app.sDbFile, ec);
     const std::string movedNotice = newDatabase ? dataFolderNotice(app.folder, app.sDbFile) : std::string();
-    if (!app.db.openDB(app.sDbFile)) {
+    bool opened = app.db.openDB(app.sDbFile);
+    // The open may find damage the check has not looked at yet (a large file
+    // is checked after the window is up): the same offer of a good copy.
+    if (!opened && app.db.openFailure() == DbDeals::OpenFailure::Damaged) {
+        if (!damagedAtOpen(app, app.db.lastOpenError())) return leave();
+        newDatabase = !std::filesystem::exists(app.sDbFile, ec);
+        opened = app.db.openDB(app.sDbFile);
+    }
+    if (!opened) {
         // The splash has no frame to close it by: say what is wrong, then end.
         std::string text = openFailureMessage(app.db, app.sDbFile);
         if (!app.folder.error.empty()) text += "\n\n" + (_("Its data folder could not be made: ") + app.folder.error).utf8_string();
         showMessage(text, "Ooops....", MsgKind::Error);
         return leave();
     }
+    // A statement that finds the file damaged stops the writing and asks the learner.
+    app.db.setOnDamage([&app](const std::string& detail) {
+        wxTheApp->CallAfter([&app, detail] { databaseDamaged(app, detail); });
+    });
+    // A file checked after the window is up gets these two writes only once it passed.
+    auto housekeeping = [&app] {
+        app.db.clearAnswers();
+        app.db.checkSoundFiles();
+    };
     if (!stage(wxTRANSLATE("Check answers number"))) return leave();
-    app.db.clearAnswers();
     if (!stage(wxTRANSLATE("Check sound files"))) return leave();
-    app.db.checkSoundFiles();
+    if (!checkLater) housekeeping();
     if (!stage(wxTRANSLATE("Updating DB"))) return leave();
     bool upToDate;
     {
@@ -267,6 +289,9 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     // gone by then (a signal during the start-up).
     wxTheApp->CallAfter([weak] {
         if (weak) weak->preloadQueue();
+    });
+    startDataCare(app, checkLater, [&app, checkLater, housekeeping] {
+        if (checkLater && app.db.isOpen()) housekeeping();
     });
     if (bDebug) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gProcessStart);

@@ -423,6 +423,10 @@ RestoreResult restoreCopy(const std::string& dbPath, const std::string& from, co
     RestoreResult r;
     const wxString fromText = wxString::FromUTF8(from);
     const DbCheck check = checkDatabaseFile(from);
+    if (check.health == DbHealth::Missing) {
+        r.message = tr(wxString::Format(_("There is no file %s; nothing was restored."), fromText));
+        return r;
+    }
     if (check.health != DbHealth::Ok) {
         r.message = check.health == DbHealth::Damaged
                         ? tr(wxString::Format(_("The copy %s is damaged (%s); nothing was restored."), fromText,

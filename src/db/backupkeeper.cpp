@@ -26,30 +26,34 @@ bool findNewestGoodCopy(const std::string& dbPath, BackupCopy* copy, DbSummary* 
     return false;
 }
 
-bool dealWithDamage(const std::string& dbPath, const DbCheck& check, const AskAboutDamage& ask, std::string* said) {
-    BackupCopy copy;
+DamagePlan planForDamage(const std::string& dbPath, const DbCheck& check) {
+    DamagePlan plan;
     DbSummary summary;
-    const bool withCopy = findNewestGoodCopy(dbPath, &copy, &summary);
+    plan.withCopy = findNewestGoodCopy(dbPath, &plan.copy, &summary);
     const wxString name = u(std::filesystem::path(dbPath).filename().string());
     wxString text = wxString::Format(_("Your study database %s is damaged (%s).\nLexorin will not write into it."), name,
                                      u(check.detail));
-    if (withCopy)
+    if (plan.withCopy)
         text += "\n\n" + wxString::Format(_("The newest good copy is from %s: %lld sentences, %lld answers. Restore it? "
                                              "The damaged file is kept in the folder \"backups\"."),
-                                           copyDate(copy.made), summary.sentences, summary.answers);
+                                           copyDate(plan.copy.made), summary.sentences, summary.answers);
     else
         text += "\n\n" + wxString(_("There is no good copy of it. Start with a new, empty study database? The damaged "
                                      "file is kept in the folder \"backups\"."));
-    const DamageAnswer answer = ask(tr(text), withCopy);
+    plan.text = tr(text);
+    return plan;
+}
+
+bool carryOut(const std::string& dbPath, const DamagePlan& plan, DamageAnswer answer, std::string* said) {
     const CopyStamp now = CopyStamp::fromTime(std::time(nullptr));
-    if (answer == DamageAnswer::Restore && withCopy) {
-        const RestoreResult r = restoreCopy(dbPath, copy.path, now, CopyKind::Damaged);
+    if (answer == DamageAnswer::Restore && plan.withCopy) {
+        const RestoreResult r = restoreCopy(dbPath, plan.copy.path, now, CopyKind::Damaged);
         if (said) *said = r.ok ? tr(wxString::Format(_("The copy from %s was restored; the damaged file is kept as %s."),
-                                                     copyDate(copy.made), u(r.keptPath)))
+                                                     copyDate(plan.copy.made), u(r.keptPath)))
                                : r.message;
         return r.ok;
     }
-    if (answer == DamageAnswer::NewDatabase && !withCopy) {
+    if (answer == DamageAnswer::NewDatabase && !plan.withCopy) {
         std::string why;
         const std::string kept = putAside(dbPath, now, CopyKind::Damaged, &why);
         if (said) *said = kept.empty() ? tr(wxString::Format(_("The damaged file could not be put aside: %s"), u(why)))
@@ -58,6 +62,11 @@ bool dealWithDamage(const std::string& dbPath, const DbCheck& check, const AskAb
     }
     if (said) *said = tr(_("Nothing was changed."));
     return false;
+}
+
+bool dealWithDamage(const std::string& dbPath, const DbCheck& check, const AskAboutDamage& ask, std::string* said) {
+    const DamagePlan plan = planForDamage(dbPath, check);
+    return carryOut(dbPath, plan, ask(plan.text, plan.withCopy), said);
 }
 
 DbCheck checkBeforeOpen(const std::string& dbPath) {
@@ -91,6 +100,7 @@ void BackupKeeper::startOfDay(bool check, StartReports reports) {
                 return;
             }
         }
+        if (reports.checked) report(reports.checked);
         const CopyStamp now = CopyStamp::fromTime(std::time(nullptr));
         if (!cancel && dailyCopyDue(path, now)) {
             BackupOptions o;

@@ -34,11 +34,20 @@ enum class DamageAnswer { Restore, NewDatabase, Quit };
 // Asks the learner: the text says what is wrong and what each answer does;
 // withCopy tells whether Restore is offered (else NewDatabase).
 using AskAboutDamage = std::function<DamageAnswer(const std::string& text, bool withCopy)>;
-// A damaged study database at dbPath (no connection has it open): tells the
-// learner and offers the newest good copy, or a new database when there is
-// none. Restore puts the copy in place and the damaged file aside, New
-// puts it aside; neither writes into it. Quit changes nothing. True when the
-// program may go on with the file at dbPath; *said is what became of it.
+// What to offer for a damaged study database: the newest good copy, or a
+// new database when there is none, and the text that says so.
+struct DamagePlan {
+    std::string text;
+    bool withCopy = false;
+    BackupCopy copy;
+};
+DamagePlan planForDamage(const std::string& dbPath, const DbCheck& check);
+// Does what the learner chose (no connection may have dbPath open): Restore
+// puts the copy in place and the damaged file aside, New puts it aside;
+// neither writes into it. Quit changes nothing. True when the program may go
+// on with the file at dbPath; *said is what became of it.
+bool carryOut(const std::string& dbPath, const DamagePlan& plan, DamageAnswer answer, std::string* said);
+// The plan, the question and the answer carried out, in one.
 bool dealWithDamage(const std::string& dbPath, const DbCheck& check, const AskAboutDamage& ask, std::string* said);
 
 class BackupKeeper {
@@ -57,6 +66,7 @@ public:
 
     struct StartReports {
         std::function<void(const DbCheck&)> damaged;          // the check failed: no copy was made
+        std::function<void()> checked;                        // the check passed (or was not asked for)
         std::function<void(const BackupResult&)> copyFailed;  // the day's copy could not be made
         std::function<void()> done;                           // all of it is over (tests wait for it)
     };

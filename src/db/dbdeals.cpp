@@ -363,6 +363,11 @@ void DbDeals::setInterrupt(std::function<bool()> stop) {
         m_interrupt ? +[](void* self) { return static_cast<DbDeals*>(self)->m_interrupt() ? 1 : 0; } : nullptr, this);
 }
 
+void DbDeals::refuseWrites() {
+    m_quiet = true;
+    if (m_db) sqlite3_exec(m_db, "PRAGMA query_only=1;", nullptr, nullptr, nullptr);
+}
+
 int DbDeals::closeDB() {
     if (!m_db) return 0;
     sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
@@ -447,6 +452,14 @@ void DbDeals::failed(int code, const std::string& text) {
     m_lastError = code;
     m_lastErrorText = text;
     ++m_failures;
+    const int primary = code & 0xFF;
+    if ((primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) && m_onDamage) {
+        if (m_damageFound) return;
+        m_damageFound = true;
+        refuseWrites();
+        m_onDamage(text);
+        return;
+    }
     if (!m_quiet) reportError(text.c_str());
 }
 

@@ -102,6 +102,14 @@ public:
     // stop is asked now and then while a statement runs; true ends it (the
     // statement fails with SQLITE_INTERRUPT). Null removes it.
     void setInterrupt(std::function<bool()> stop);
+    // From now on nothing is written through this connection and nothing is
+    // shown of failing statements: the file was found damaged while open.
+    void refuseWrites();
+    // Called once when a statement finds the file damaged (SQLite says it is
+    // corrupt, or no database): the connection has refused writes from that
+    // moment on, and that statement's error is not shown. Null: the error box.
+    void setOnDamage(std::function<void(const std::string& detail)> onDamage) { m_onDamage = std::move(onDamage); }
+    bool damageFound() const { return m_damageFound; }
     // The connection itself, for the SQLite facilities beside statements that
     // live in this room (the online backup of db/backup.cpp); null when closed.
     sqlite3* connection() const { return m_db; }
@@ -204,8 +212,10 @@ private:
     int m_lastError = 0;
     std::string m_lastErrorText;
     unsigned long m_failures = 0;
+    std::function<void(const std::string&)> m_onDamage;
+    bool m_damageFound = false;
     // Records a failure of exec: its code and message, counted, and shown
-    // unless quiet.
+    // unless quiet; a file found damaged goes to the damage hook instead.
     void failed(int code, const std::string& text);
     std::function<bool()> m_interrupt;
     OpenFailure m_openFailure = OpenFailure::None;

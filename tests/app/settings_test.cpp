@@ -38,6 +38,26 @@ TEST(CommandLine, Switches) {
     }
 }
 
+TEST(CommandLine, RestoreAndExport) {
+    using Export = CommandLine::AnkiExport;
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> restore;
+        std::optional<Export> anki;
+    } cases[] = {
+        {{"-restore", "backups/LX_01-2025-03-01-0900.db"}, "backups/LX_01-2025-03-01-0900.db", {}},
+        {{"-restore"}, {}, {}},
+        {{"-exportanki", "Everyday", "e.apkg"}, {}, Export{"Everyday", "e.apkg"}},
+        {{"-exportanki", "Everyday"}, {}, {}},  // the file is missing: nothing
+        {{"-bname", "x.db", "-exportanki", "My module", "out/m.tsv"}, {}, Export{"My module", "out/m.tsv"}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine cl = parseCommandLine(c.args);
+        EXPECT_EQ(cl.restoreFile, c.restore);
+        EXPECT_EQ(cl.ankiExport, c.anki);
+    }
+}
+
 struct SettingsFileTest : ::testing::Test {
     ScratchDir dir{"lxcfg"};
     Settings settings;

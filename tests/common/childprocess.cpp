@@ -32,7 +32,8 @@ ChildProcess::ChildProcess(std::vector<std::string> args, const Options& o) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
-        if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0) continue;
+        if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || (!o.display && v.rfind("DISPLAY=", 0) == 0))
+            continue;
         env.push_back(v);
     }
     if (!o.home.empty()) {
@@ -50,7 +51,7 @@ ChildProcess::ChildProcess(std::vector<std::string> args, const Options& o) {
         if (o.maxFileSize != RLIM_INFINITY) {
             // A write past the limit then fails with EFBIG, as on a full disk,
             // instead of ending the process.
-            signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, SIG_IGN);
             rlimit r{o.maxFileSize, o.maxFileSize};
             setrlimit(RLIMIT_FSIZE, &r);
         }
@@ -81,6 +82,10 @@ bool ChildProcess::running() {
         m_ended = Clock::now();
     }
     return !m_done;
+}
+
+void ChildProcess::signal(int sig) {
+    if (running()) kill(m_pid, sig);
 }
 
 int ChildProcess::wait(std::chrono::seconds limit) {

@@ -37,6 +37,7 @@ public:
         std::string home;    // HOME and XDG_CONFIG_HOME=<home>/config; DISPLAY is dropped
         rlim_t maxFileSize;  // RLIMIT_FSIZE: a disk that is full at that size (also for out and err)
         std::string out, err;  // files for stdout / stderr (empty: /dev/null)
+        bool display = false;  // keep DISPLAY (a run with windows, under Xvfb)
     };
     ChildProcess(std::vector<std::string> args, const Options& options);
     ~ChildProcess();  // a child still running is killed
@@ -44,6 +45,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool running();
+    // Sends sig (SIGTERM: the program closes as its window's close does).
+    void signal(int sig);
     // Exit status, or -1 when it did not end within the limit or ended by a signal.
     int wait(std::chrono::seconds limit = std::chrono::seconds(120));
     // SIGKILL at `at` after the start (or at once if that is past); true when

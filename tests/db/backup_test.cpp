@@ -313,7 +313,7 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNoGoodCopy) {
     struct Case {
         std::string from, says;
     } cases[] = {{damaged, "damaged"}, {foreign, "not a Lexorin study database"}, {text, "could not be read"},
-                 {dir.file("missing.db"), "could not be read"}};
+                 {dir.file("missing.db"), "There is no file"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         const RestoreResult r = restoreCopy(dbPath, c.from, stamp(2025, 5, 4, 10, 0));

@@ -84,8 +84,11 @@ TEST_F(KeeperTest, TheDaysCopyOnceThenCopiesOnDemand) {
     bool done = false, damaged = false, failed = false;
     auto start = [&] {
         done = false;
-        keeper.startOfDay(true, {[&](const DbCheck&) { damaged = true; }, [&](const BackupResult&) { failed = true; },
-                                 [&] { done = true; }});
+        BackupKeeper::StartReports r;
+        r.damaged = [&](const DbCheck&) { damaged = true; };
+        r.copyFailed = [&](const BackupResult&) { failed = true; };
+        r.done = [&] { done = true; };
+        keeper.startOfDay(true, r);
         ASSERT_TRUE(reports.runUntil([&] { return done; }));
     };
     start();
@@ -117,9 +120,15 @@ TEST_F(KeeperTest, ADamagedFileFoundAfterTheStartIsReportedAndNotCopied) {
     keeper.setDatabase(dbPath, reports.post());
     bool done = false;
     std::string detail;
-    keeper.startOfDay(true, {[&](const DbCheck& c) { detail = c.detail; }, nullptr, [&] { done = true; }});
+    bool checked = false;
+    BackupKeeper::StartReports r;
+    r.damaged = [&](const DbCheck& c) { detail = c.detail; };
+    r.checked = [&] { checked = true; };
+    r.done = [&] { done = true; };
+    keeper.startOfDay(true, r);
     ASSERT_TRUE(reports.runUntil([&] { return done; }));
     EXPECT_FALSE(detail.empty());
+    EXPECT_FALSE(checked);  // the start-up's held-back writes do not run
     EXPECT_TRUE(listCopies(dbPath).empty());  // a damaged file is not copied over the good copies
     EXPECT_EQ(readFile(dbPath), bytes);
 }
