@@ -1,7 +1,8 @@
 // Start-up to the main window shown with its first sentence, with the large
 // study database against one small module: the same program in the same run.
-// (An empty database would stop at the "no lessons" box.) Needs a display
-// (xvfb-run -a).
+// (An empty database would stop at the "no lessons" box.) Then the integrity
+// check's share of the start-up, for a database just small enough to be
+// checked before it is opened. Needs a display (xvfb-run -a).
 //
 //   xvfb-run -a build/bench/startup/bench_startup [runs]
 #include <signal.h>
@@ -39,8 +40,16 @@ std::string readAll(const std::string& path) {
     return ss.str();
 }
 
-// One start: the program's own figure from its debug log, in ms; -1 on failure.
-long startOnce(const std::string& db, const fs::path& home) {
+// The number after `label` in the log, -1 when it is not there.
+long logged(const std::string& log, const std::string& label) {
+    const auto p = log.find(label);
+    return p == std::string::npos ? -1 : std::stol(log.substr(p + label.size()));
+}
+
+// One start: the program's own figure from its debug log, in ms; -1 on
+// failure. *checkMs: the check of the study database before it was opened
+// (-1 when it was left for after the start).
+long startOnce(const std::string& db, const fs::path& home, long* checkMs = nullptr) {
     fs::remove(kLog);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -65,6 +74,7 @@ long startOnce(const std::string& db, const fs::path& home) {
         const auto p = log.find("Main window ready after ");
         if (p != std::string::npos && log.find(" ms", p) != std::string::npos) {
             ms = std::stol(log.substr(p + 24));
+            if (checkMs) *checkMs = logged(log, "study database check: whole in ");
             break;
         }
         if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
@@ -73,6 +83,15 @@ long startOnce(const std::string& db, const fs::path& home) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return ms;
+}
+
+// Every module names the recording shipped beside the program, so the
+// start-up keeps them switched on.
+void keepModulesOn(const std::string& db) {
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    sqlite3_exec(h, "UPDATE sounds SET sfname='Everyday.mp3';", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
 }
 
 double median(std::vector<long> v) {
@@ -104,12 +123,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make the databases: %s%s\n", info.error.c_str(), smallInfo.error.c_str());
         return 1;
     }
-    for (const std::string& db : {big, small}) {
-        sqlite3* h = nullptr;
-        sqlite3_open(db.c_str(), &h);
-        sqlite3_exec(h, "UPDATE sounds SET sfname='Everyday.mp3';", nullptr, nullptr, nullptr);
-        sqlite3_close(h);
-    }
+    for (const std::string& db : {big, small}) keepModulesOn(db);
     std::printf("large database: %d sentences in %d modules, %d history rows, %d words (made in %.1f s)\n",
                 info.sentences, info.modules, info.historyRows, info.words, info.seconds);
     std::vector<long> withBig, withEmpty;
@@ -118,13 +132,45 @@ int main(int argc, char** argv) {
         withEmpty.push_back(startOnce(small, work / "home"));
         withBig.push_back(startOnce(big, work / "home"));
     }
-    fs::remove_all(work);
     if (std::count(withBig.begin(), withBig.end(), -1) || std::count(withEmpty.begin(), withEmpty.end(), -1)) {
         std::fprintf(stderr, "a start failed\n");
+        fs::remove_all(work);
         return 1;
     }
     const double b = median(withBig), e = median(withEmpty);
     std::printf("start-up to the first sentence on screen, median of %d: large database %.0f ms, one small module %.0f ms\n", runs, b, e);
     std::printf("ratio large/small: %.2fx (target <= 1.3x)\n", b / e);
+
+    // The integrity check at start: a database just under the size that is
+    // checked before it is opened pays for it in its start-up; the large one
+    // is checked after the window is up (bench_backup times that check).
+    const std::string medium = (work / "medium.db").string();
+    BigDbShape mediumShape;
+    mediumShape.modules = 60;
+    mediumShape.historyRows = 12000;
+    mediumShape.words = 12000;
+    BigDbInfo mediumInfo;
+    if (!makeBigDb(medium, mediumShape, &mediumInfo)) {
+        std::fprintf(stderr, "cannot make the medium database: %s\n", mediumInfo.error.c_str());
+        fs::remove_all(work);
+        return 1;
+    }
+    keepModulesOn(medium);
+    std::vector<long> mediumStart, mediumCheck;
+    for (int i = 0; i < runs; ++i) {
+        long check = -1;
+        mediumStart.push_back(startOnce(medium, work / "home", &check));
+        mediumCheck.push_back(check);
+    }
+    const double mb = fs::file_size(medium) / 1048576.0;
+    fs::remove_all(work);
+    if (std::count(mediumStart.begin(), mediumStart.end(), -1) || std::count(mediumCheck.begin(), mediumCheck.end(), -1)) {
+        std::fprintf(stderr, "a start of the medium database failed or did not check it first\n");
+        return 1;
+    }
+    const double ms = median(mediumStart), mc = median(mediumCheck);
+    std::printf("quick_check before the open, %.1f MB database: median %.0f ms of a %.0f ms start-up; without it %.0f ms "
+                "(%.0f%% more; its limit is 300 ms)\n",
+                mb, mc, ms, ms - mc, ms > mc ? 100.0 * mc / (ms - mc) : 0.0);
     return 0;
 }

@@ -74,9 +74,14 @@ bool damagedAtOpen(MainApp& app, const std::string& detail) {
     return askAboutDamageAtStart(app, check);
 }
 
+void connectDataCare(MainApp& app, MainDialog& window) {
+    app.dataCare.backups.setDatabase(app.sDbFile, [](std::function<void()> f) { wxTheApp->CallAfter(std::move(f)); });
+    window.setBackups(&app.dataCare.backups);
+    window.setRestoreChosenCopy([&app](const std::string& copy) { restoreAndRestart(app, copy, CopyKind::Replaced); });
+}
+
 void startDataCare(MainApp& app, bool check, std::function<void()> housekeeping) {
     DataCare& care = app.dataCare;
-    care.backups.setDatabase(app.sDbFile, [](std::function<void()> f) { wxTheApp->CallAfter(std::move(f)); });
     BackupKeeper::StartReports reports;
     reports.damaged = [&app](const DbCheck& c) { databaseDamaged(app, c.detail); };
     reports.copyFailed = [](const BackupResult& r) { showMessage(r.message, tr(_("Backup")), MsgKind::Warning); };

@@ -11,6 +11,7 @@
 #include "db/backupkeeper.h"
 
 class MainApp;
+class MainDialog;
 
 // What the application keeps of it.
 struct DataCare {
@@ -35,6 +36,10 @@ bool checkStudyDatabase(MainApp& app, bool* checkLater);
 // yet (a large file is checked after the window is up): the same question.
 // True when the program may open the file at the same place again.
 bool damagedAtOpen(MainApp& app, const std::string& detail);
+// The main window is built: it gets the keeper (copies before a module is
+// deleted or the word statistics are counted again, the list of copies) and
+// puts a chosen copy back through restoreAndRestart.
+void connectDataCare(MainApp& app, MainDialog& window);
 // Right after the window is up: the check left for later, then
 // `housekeeping` (the start-up's writes, held back until the file passed),
 // then the day's copy, on the keeper's thread; a damaged database or a

@@ -252,6 +252,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
     if (!stage(wxTRANSLATE("Creating dialogs"))) return leave();
     MainDialog* dlg = new MainDialog(nullptr, app.settings, app.db, app.dictionary);
     app.mainWindowBuilt(dlg);
+    connectDataCare(app, *dlg);
     wxIcon icon;
     if (icon.LoadFile(wxString::FromUTF8(shippedFile("Bmps/lexorin.png")), wxBITMAP_TYPE_PNG)) dlg->SetIcon(icon);
     dlg->SetTitle("Lexorin");

@@ -87,6 +87,7 @@ MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictio
     makeTypingFields();
     addMakeModuleButton();
     addSpeedChoice();
+    addDataButtons();
 
     tmRecord = new wxTimer(this, kRecordTimerId);
     tmPlay = new wxTimer(this, kPlayTimerId);
@@ -120,6 +121,7 @@ MainDialog::~MainDialog() {
     tmRecord = tmPlay = nullptr;
 
     StopWorkers();
+    copyEnded();
 
     // The child windows go now, while what the lists' renderers and the side
     // windows' handlers read is still here (the toolkit would destroy them
@@ -130,6 +132,7 @@ MainDialog::~MainDialog() {
     cmntDialog = nullptr;
     ImgsFrame = nullptr;
     btnMakeMdl = nullptr;
+    btnExportAnki = btnRestore = nullptr;
     for (wxTextCtrl*& field : InpWrdEDs) field = nullptr;
 
     dcWords.reset();

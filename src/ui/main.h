@@ -24,6 +24,7 @@
 #include "ui/gui.h"
 #include "ui/sitelinks.h"
 
+class BackupKeeper;
 class CommentsFrame;
 class Dictionary;
 class Images_Frame;
@@ -91,6 +92,22 @@ public:
     // dictionary's window) has closed: the learning page takes them back, as a
     // window manager would hand them (there may be none).
     void takeKeysBack();
+
+    // ---- the learner's data on the Setting page (main_data.cpp). The
+    // application's copies of the study database (null: none are made, as in
+    // most tests): a module is deleted and the word statistics are counted
+    // again only after a copy, and "Restore a backup…" lists them. What the
+    // application does with the copy chosen there: it closes this window and
+    // the database, puts the copy in place and starts the program again.
+    // Where "Export to Anki…" writes: a file dialog by default (empty:
+    // cancelled).
+    void setBackups(BackupKeeper* keeper) { backups = keeper; }
+    void setRestoreChosenCopy(std::function<void(const std::string& copy)> restore) {
+        restoreChosenCopy = std::move(restore);
+    }
+    void setAskExportFile(std::function<wxString(const wxString& suggestedName)> ask) {
+        askExportFile = std::move(ask);
+    }
 
     // ---- the learning page (main_learn.cpp, main_board.cpp)
     // Puts the session's top sentence on the board.
@@ -184,6 +201,9 @@ protected:
     // The Setting page's "Make module…" button (main_makemodule.cpp): opens
     // the dialog that makes a module from a recording and imports it.
     void onMakeModuleClick(wxCommandEvent& event);
+    // The Setting page's "Export to Anki…" and "Restore a backup…" buttons.
+    void onExportAnkiClick(wxCommandEvent& event);
+    void onRestoreClick(wxCommandEvent& event);
 
 private:
     // The window tests' subclass (tests/ui/main_window_support.h) names, one
@@ -243,6 +263,13 @@ private:
     // at the new one.
     void addSpeedChoice();
     void setPlaySpeed(int percent);
+    void addDataButtons();
+    // Runs `then` once a copy of the study database is made (at once without
+    // a keeper). When no copy can be made, askWithoutCopy is asked after the
+    // reason, and `then` runs on Yes.
+    void afterACopy(const wxString& askWithoutCopy, std::function<void()> then);
+    void copyEnded();  // the buttons that wait for a copy work again
+    void deleteModuleNow(long long id);
     void showEditPage();
     void showAboutPage();
 
@@ -262,12 +289,18 @@ private:
     std::function<long long()> soundTimerClock;
     std::function<bool(const wxString& text, const wxString& caption)> askYesNo;
     std::function<bool()> askShowAnswer;
+    BackupKeeper* backups = nullptr;
+    std::function<void(const std::string& copy)> restoreChosenCopy;
+    std::function<wxString(const wxString& suggestedName)> askExportFile;
+    bool m_copying = false;  // a copy asked for by afterACopy is under way
 
     // ---- child windows made at run time
     CommentsFrame* cmntDialog = nullptr;
     Images_Frame* ImgsFrame = nullptr;
     wxButton* btnMakeMdl = nullptr;
     wxChoice* chcSpeed = nullptr;  // the sentence sound's speed, beside its play button
+    wxButton* btnExportAnki = nullptr;
+    wxButton* btnRestore = nullptr;
     wxTextCtrl* InpWrdEDs[3] = {};  // the typing fields on the board
 
     // ---- the three lists (main_lists.cpp, main_modules.cpp). The rows are

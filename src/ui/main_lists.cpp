@@ -69,15 +69,17 @@ void MainDialog::GetStatistic() {
 }
 
 void MainDialog::BtnGetSttstClick(wxCommandEvent&) {
-    GetStatistic();
-    if (!UpdateSentsRatings(db, settings))
-        showMessage(wxString::Format(_("The sentences' ratings were not updated: the study database did not take "
-                                       "them (%s). They stay as they were; try again later."),
-                                     wxString::FromUTF8(db.lastErrorText()))
-                        .utf8_string(),
-                    "Lexorin", MsgKind::Warning);
-    stWordsNum->SetLabel(cFormat("%i", iWordsStN));
-    pnlStatistic->Layout();
+    afterACopy(_("Count the words again without a copy?"), [this] {
+        GetStatistic();
+        if (!UpdateSentsRatings(db, settings))
+            showMessage(wxString::Format(_("The sentences' ratings were not updated: the study database did not take "
+                                           "them (%s). They stay as they were; try again later."),
+                                         wxString::FromUTF8(db.lastErrorText()))
+                            .utf8_string(),
+                        "Lexorin", MsgKind::Warning);
+        stWordsNum->SetLabel(cFormat("%i", iWordsStN));
+        pnlStatistic->Layout();
+    });
 }
 
 void MainDialog::setWordOrder(int order) {

@@ -67,10 +67,16 @@ void MainDialog::onDelModlClickEvent(wxCommandEvent&) {
     }
     const wxString name = wxString::FromUTF8(moduleBaseName(m.sfname));
     if (!askYesNo(wxString::Format(_("Are you sure to del module '%s'?"), name), _("Realy ?"))) return;
+    afterACopy(wxString::Format(_("Delete the module '%s' without a copy?"), name), [this, id] { deleteModuleNow(id); });
+}
 
+void MainDialog::deleteModuleNow(long long id) {
     showProgress(_("Del info from DB").utf8_string(), 2, 100);
     if (deleteModule(db, id)) {
-        grdMdlsList->DeleteRows(r, 1);
+        // Rows are drawn from the module order; after the copy's wait the
+        // list is sized afresh rather than by the row once clicked.
+        const int extra = grdMdlsList->GetNumberRows() - moduleOrder.size(db);
+        if (extra > 0) grdMdlsList->DeleteRows(0, extra);
         modulesChanged();
         session.iItemN = sentenceCount(db);
         const int surplus = grdList->GetNumberRows() - session.iItemN;
