@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "text/translate.h"
+
 namespace makemodule {
 
 namespace {
@@ -65,7 +67,7 @@ bool AudioReader::open(const std::string& path, std::string* error) {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
     } else {
-        if (error) *error = path + ": cannot open it (" + std::strerror(errno) + ")";
+        if (error) *error = trf("%s: cannot open it (%s)", path, std::strerror(errno));
         return false;
     }
     // libsndfile first: it recognises its formats by their contents.
@@ -79,7 +81,7 @@ bool AudioReader::open(const std::string& path, std::string* error) {
     if (sf) {
         if (info.channels < 1 || info.samplerate < 4000 || info.samplerate > 384000) {
             sf_close(sf);
-            if (error) *error = path + ": the recording has an unusable sample rate or channel count";
+            if (error) *error = trf("%s: the recording has an unusable sample rate or channel count", path);
             return false;
         }
         impl_->sf = sf;
@@ -92,7 +94,7 @@ bool AudioReader::open(const std::string& path, std::string* error) {
     mpg123_handle* h = newDecoder(true);
     if (!h || mpg123_open(h, path.c_str()) != MPG123_OK) {
         if (h) mpg123_delete(h);
-        if (error) *error = path + ": cannot read it as a recording (MP3, WAV, OGG or FLAC expected)";
+        if (error) *error = trf("%s: cannot read it as a recording (MP3, WAV, OGG or FLAC expected)", path);
         return false;
     }
     long rate = 0;
@@ -100,7 +102,7 @@ bool AudioReader::open(const std::string& path, std::string* error) {
     if (mpg123_getformat(h, &rate, &channels, &enc) != MPG123_OK || rate <= 0 || channels < 1) {
         mpg123_close(h);
         mpg123_delete(h);
-        if (error) *error = path + ": cannot read it as a recording (MP3, WAV, OGG or FLAC expected)";
+        if (error) *error = trf("%s: cannot read it as a recording (MP3, WAV, OGG or FLAC expected)", path);
         return false;
     }
     mpg123_format_none(h);
@@ -249,7 +251,7 @@ Mp3Writer::~Mp3Writer() {
 bool Mp3Writer::open(const std::string& path, int rate, int kbps, std::string* error) {
     lame_global_flags* l = lame_init();
     if (!l) {
-        if (error) *error = "cannot start the MP3 encoder";
+        if (error) *error = trs("cannot start the MP3 encoder");
         return false;
     }
     lame_ = l;
@@ -262,12 +264,12 @@ bool Mp3Writer::open(const std::string& path, int rate, int kbps, std::string* e
     lame_set_bWriteVbrTag(l, 0);
     lame_set_quality(l, 5);
     if (lame_init_params(l) < 0) {
-        if (error) *error = "the MP3 encoder refused " + std::to_string(rate) + " Hz at " + std::to_string(kbps) + " kbit/s";
+        if (error) *error = trf("the MP3 encoder refused %s Hz at %s kbit/s", std::to_string(rate), std::to_string(kbps));
         return false;
     }
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) {
-        if (error) *error = path + ": cannot write it (" + std::strerror(errno) + ")";
+        if (error) *error = trf("%s: cannot write it (%s)", path, std::strerror(errno));
         return false;
     }
     return true;
@@ -303,7 +305,7 @@ bool Mp3Writer::close(std::string* error) {
     }
     if (file_ && std::fclose(file_) != 0) ok = false;
     file_ = nullptr;
-    if (!ok && error) *error = "writing the MP3 file failed (disk full?)";
+    if (!ok && error) *error = trs("writing the MP3 file failed (disk full?)");
     return ok;
 }
 

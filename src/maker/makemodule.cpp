@@ -16,6 +16,7 @@
 #include "maker/outfiles.h"
 #include "maker/subtitles.h"
 #include "maker/synth.h"
+#include "text/translate.h"
 
 namespace fs = std::filesystem;
 
@@ -61,19 +62,19 @@ bool readLimited(const std::string& path, std::string& out, std::string* error) 
     errno = 0;
     std::ifstream f(path, std::ios::binary);
     if (!f) {
-        *error = path + ": cannot open it" + (errno ? std::string(" (") + std::strerror(errno) + ")" : std::string());
+        *error = errno ? trf("%s: cannot open it (%s)", path, std::strerror(errno)) : trf("%s: cannot open it", path);
         return false;
     }
     f.seekg(0, std::ios::end);
     const auto size = static_cast<std::streamoff>(f.tellg());
     if (size < 0 || static_cast<uint64_t>(size) > kMaxTextBytes) {
-        *error = path + ": too large for a text (more than 32 MiB)";
+        *error = trf("%s: too large for a text (more than 32 MiB)", path);
         return false;
     }
     f.seekg(0);
     out.resize(static_cast<size_t>(size));
     if (!f.read(out.data(), size)) {
-        *error = path + ": cannot read it";
+        *error = trf("%s: cannot read it", path);
         return false;
     }
     return true;
@@ -151,7 +152,7 @@ bool decodeRecording(const Request& r, const std::string& tmpMp3, FeatureExtract
             encBlock.clear();
             toEnc->push(block.data(), block.size(), encBlock);
             if (!enc.write(encBlock.data(), encBlock.size())) {
-                res.error = d.mp3 + ": writing the MP3 file failed (disk full?)";
+                res.error = trf("%s: writing the MP3 file failed (disk full?)", d.mp3);
                 return false;
             }
         }
@@ -181,7 +182,7 @@ bool decodeRecording(const Request& r, const std::string& tmpMp3, FeatureExtract
         d.samplesPerFrame = in.samplesPerFrame();
     }
     if (in.position() == 0) {
-        res.error = r.recording + ": no sound in it";
+        res.error = trf("%s: no sound in it", r.recording);
         return false;
     }
     return true;
@@ -221,7 +222,7 @@ std::string posFile(const std::vector<Timed>& s, size_t from, size_t to, double 
 bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFiles& out, Result& res) {
     const size_t parts = (s.size() + kMaxSentencesPerModule - 1) / kMaxSentencesPerModule;
     if (parts > 99) {
-        res.error = "more than 49,500 sentences: cut the recording into shorter ones";
+        res.error = trs("more than 49,500 sentences: cut the recording into shorter ones");
         return false;
     }
     if (parts > 1 && d.frameOffsets.empty() && !indexMp3(d.mp3, d, &res.error)) return false;
@@ -229,7 +230,7 @@ bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFil
     if (parts > 1) {
         mp3In.open(d.mp3, std::ios::binary);
         if (!mp3In) {
-            res.error = d.mp3 + ": cannot read it";
+            res.error = trf("%s: cannot read it", d.mp3);
             return false;
         }
     }
@@ -251,7 +252,7 @@ bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFil
             if (!d.ownMp3 && !(fs::equivalent(mp3, d.mp3, ec) && !ec)) {
                 fs::copy_file(d.mp3, out.stage(mp3), fs::copy_options::overwrite_existing, ec);
                 if (ec) {
-                    res.error = mp3 + ": cannot write it (" + ec.message() + ")";
+                    res.error = trf("%s: cannot write it (%s)", mp3, ec.message());
                     return false;
                 }
             }
@@ -269,7 +270,7 @@ bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFil
             std::string bytes(static_cast<size_t>(std::max<int64_t>(0, b - a)), '\0');
             mp3In.seekg(a);
             if (!mp3In.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-                res.error = d.mp3 + ": cannot read it";
+                res.error = trf("%s: cannot read it", d.mp3);
                 return false;
             }
             if (!writeWhole(out.stage(mp3), bytes, &res.error)) return false;
@@ -299,9 +300,9 @@ bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFil
         return false;
     }
     if (parts > 1)
-        res.notes.push_back("a module holds at most 500 sentences: made " + std::to_string(parts) + " modules, " +
-                            fs::path(r.outBase).filename().string() + "-01 to -" + (parts < 10 ? "0" : "") +
-                            std::to_string(parts));
+        res.notes.push_back(trf("a module holds at most 500 sentences: made %s modules, %s-01 to -%s", std::to_string(parts),
+                                fs::path(r.outBase).filename().string(),
+                                (parts < 10 ? "0" : "") + std::to_string(parts)));
     return true;
 }
 
@@ -323,15 +324,15 @@ void fillResult(Result& res, const std::vector<Timed>& s, double minScore) {
 Result fromSubtitles(const Request& r, OutputFiles& out) {
     Result res;
     Stages st(r);
-    st.begin("Reading the subtitles", 0.0, 0.05);
+    st.begin(trs("Reading the subtitles"), 0.0, 0.05);
     std::string bytes;
     if (!readLimited(r.subtitles, bytes, &res.error)) return res;
     const Subtitles subs = parseSubtitles(bytes);
-    if (subs.dropped) res.notes.push_back(std::to_string(subs.dropped) + " cues with unreadable times were left out");
-    if (subs.tiny) res.notes.push_back(std::to_string(subs.tiny) + " cues of 5 ms or less were left out");
+    if (subs.dropped) res.notes.push_back(trf("%s cues with unreadable times were left out", std::to_string(subs.dropped)));
+    if (subs.tiny) res.notes.push_back(trf("%s cues of 5 ms or less were left out", std::to_string(subs.tiny)));
     std::vector<TimedSentence> sentences = cueSentences(subs.cues);
     if (sentences.empty()) {
-        res.error = r.subtitles + ": no subtitles found in it (SRT or WebVTT expected)";
+        res.error = trf("%s: no subtitles found in it (SRT or WebVTT expected)", r.subtitles);
         return res;
     }
     std::vector<std::string> translations(sentences.size());
@@ -340,12 +341,12 @@ Result fromSubtitles(const Request& r, OutputFiles& out) {
         if (!readLimited(r.translationSubtitles, other, &res.error)) return res;
         const Subtitles t = parseSubtitles(other);
         if (t.cues.empty()) {
-            res.error = r.translationSubtitles + ": no subtitles found in it (SRT or WebVTT expected)";
+            res.error = trf("%s: no subtitles found in it (SRT or WebVTT expected)", r.translationSubtitles);
             return res;
         }
         translations = matchTranslations(sentences, t.cues);
     }
-    st.begin("Reading the recording", 0.05, 0.95);
+    st.begin(trs("Reading the recording"), 0.05, 0.95);
     Decoded d;
     if (!decodeRecording(r, out.stage(r.outBase + ".mp3"), nullptr, d, st, res)) {
         if (st.cancelled()) res.status = Result::Status::Cancelled;
@@ -366,13 +367,14 @@ Result fromSubtitles(const Request& r, OutputFiles& out) {
         }
         s.push_back(std::move(t));
     }
-    if (outside) res.notes.push_back(std::to_string(outside) + " sentences lie outside the recording (or say nothing) and were left out");
+    if (outside) res.notes.push_back(
+            trf("%s sentences lie outside the recording (or say nothing) and were left out", std::to_string(outside)));
     if (s.empty()) {
-        res.error = "no subtitle lies within the recording (" + std::to_string(static_cast<int>(d.seconds)) + " s long)";
+        res.error = trf("no subtitle lies within the recording (%s s long)", std::to_string(static_cast<int>(d.seconds)));
         return res;
     }
     fillResult(res, s, r.minScore);
-    st.begin("Writing the module", 0.95, 1.0);
+    st.begin(trs("Writing the module"), 0.95, 1.0);
     if (!writeModules(r, s, d, out, res)) return res;
     st.report(1);
     res.status = Result::Status::Done;
@@ -387,13 +389,13 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
         if (st.cancelled()) res.status = Result::Status::Cancelled;
         return res;
     };
-    st.begin("Reading the text", 0.0, 0.01);
+    st.begin(trs("Reading the text"), 0.0, 0.01);
     std::string bytes;
     if (!readLimited(r.transcript, bytes, &res.error)) return res;
     std::vector<TranscriptLine> lines = readTranscript(decodeText(bytes), r.layout, &res.layout);
     std::erase_if(lines, [](const TranscriptLine& l) { return !hasWord(l.text); });
     if (lines.empty()) {
-        res.error = r.transcript + ": no sentences in it";
+        res.error = trf("%s: no sentences in it", r.transcript);
         return res;
     }
     // A text far longer than the recording is refused before anything long is
@@ -411,7 +413,7 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
         }
     }
 
-    st.begin("Reading the recording", 0.01, 0.45);
+    st.begin(trs("Reading the recording"), 0.01, 0.45);
     FeatureExtractor rec;
     Decoded d;
     if (!decodeRecording(r, out.stage(r.outBase + ".mp3"), &rec, d, st, res)) return fail(&d);
@@ -422,7 +424,7 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
         return fail(&d);
     }
 
-    st.begin("Speaking the text", 0.45, 0.6);
+    st.begin(trs("Speaking the text"), 0.45, 0.6);
     Speaker speaker;
     if (!speaker.open(&res.error)) return fail(&d);
     FeatureExtractor syn;
@@ -462,13 +464,13 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
     syn.push(resampled.data(), resampled.size());
     syn.finish();
 
-    st.begin("Aligning the text with the recording", 0.6, 0.95);
+    st.begin(trs("Aligning the text with the recording"), 0.6, 0.95);
     int dim = 0;
     const std::vector<float> a = normaliseFeatures(syn.mfcc, syn.frames(), kCeps, &dim);
     const std::vector<float> b = normaliseFeatures(rec.mfcc, rec.frames(), kCeps, &dim);
     const WarpPath path = warp(a, syn.frames(), b, rec.frames(), dim, 40, r.cancel, [&](double f) { st.report(f * 0.95); });
     if (path.cancelled || path.first.empty()) {
-        if (!path.cancelled) res.error = "the recording or the text is too short to align";
+        if (!path.cancelled) res.error = trs("the recording or the text is too short to align");
         return fail(&d);
     }
     const auto toFrame = [](double sec) { return (sec * kFeatureRate - kWindow / 2.0) / kHop; };
@@ -527,16 +529,17 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
     }
     const double poorTimeShare = allTime > 0 ? poorTime / allTime : 0;
     if ((poorShare > r.maxPoorShare || poorTimeShare > r.maxPoorShare || median < kMinMedianScore) && !r.force) {
-        char share[160];
-        std::snprintf(share, sizeof share,
-                      "%zu of %zu sentences (%.0f %% of them, %.0f %% of the time) were not found in it, the median "
-                      "score is %.2f",
-                      res.poorCount, s.size(), poorShare * 100, poorTimeShare * 100, median);
-        res.error = std::string("the text does not match the recording: ") + share + ". Is it the right text, and all of it?";
+        char percent[2][16], score[16];
+        std::snprintf(percent[0], sizeof percent[0], "%.0f", poorShare * 100);
+        std::snprintf(percent[1], sizeof percent[1], "%.0f", poorTimeShare * 100);
+        std::snprintf(score, sizeof score, "%.2f", median);
+        res.error = trf("the text does not match the recording: %s of %s sentences (%s %% of them, %s %% of the time) "
+                        "were not found in it, the median score is %s. Is it the right text, and all of it?",
+                        std::to_string(res.poorCount), std::to_string(s.size()), percent[0], percent[1], score);
         res.status = Result::Status::Refused;
         return res;
     }
-    st.begin("Writing the module", 0.95, 1.0);
+    st.begin(trs("Writing the module"), 0.95, 1.0);
     if (!writeModules(r, s, d, out, res)) return fail(&d);
     st.report(1);
     res.status = Result::Status::Done;
@@ -548,7 +551,7 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
 Result makeModule(const Request& request) {
     Result res;
     if (request.outBase.empty() || request.recording.empty()) {
-        res.error = "a recording and an output name are needed";
+        res.error = trs("a recording and an output name are needed");
         return res;
     }
     if (std::string bad = badModuleName(request.outBase); !bad.empty()) {
@@ -558,11 +561,11 @@ Result makeModule(const Request& request) {
     std::error_code ec;
     const fs::path folder = fs::path(request.outBase).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
-        res.error = folder.string() + ": no such folder";
+        res.error = trf("%s: no such folder", folder.string());
         return res;
     }
     if (request.bitrate < 8 || request.bitrate > 320) {
-        res.error = "the bit rate must lie between 8 and 320 kbit/s";
+        res.error = trs("the bit rate must lie between 8 and 320 kbit/s");
         return res;
     }
     // Another module's files, an earlier long module's parts, the text being
@@ -580,10 +583,10 @@ Result makeModule(const Request& request) {
         return request.mode == Request::Mode::Subtitles ? fromSubtitles(request, out) : fromTranscript(request, out);
     } catch (const std::exception& e) {
         res = Result();
-        res.error = std::string("the module could not be made: ") + e.what();
+        res.error = trf("the module could not be made: %s", e.what());
     } catch (...) {
         res = Result();
-        res.error = "the module could not be made";
+        res.error = trs("the module could not be made");
     }
     return res;
 }

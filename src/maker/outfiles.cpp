@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "text/translate.h"
+
 namespace fs = std::filesystem;
 
 namespace makemodule {
@@ -55,9 +57,12 @@ std::string wouldOverwrite(const std::vector<std::string>& existing) {
     std::string list;
     for (size_t i = 0; i < existing.size() && i < 4; ++i) list += (i ? ", " : "") + existing[i];
     if (existing.size() > 4) list += ", ...";
-    return list + (existing.size() == 1 ? " is" : " are") +
-           " there already, and the module maker writes over no file: choose another name, or move those files "
-           "away";
+    return existing.size() == 1 ? trf("%s is there already, and the module maker writes over no file: choose another "
+                                      "name, or move that file away",
+                                      list)
+                                : trf("%s are there already, and the module maker writes over no file: choose another "
+                                      "name, or move those files away",
+                                      list);
 }
 
 OutputFiles::~OutputFiles() { discard(); }
@@ -91,7 +96,7 @@ bool OutputFiles::commit(std::string* error, bool* placeTaken) {
                 undo();
                 if (placeTaken) *placeTaken = e == EEXIST;
                 if (error)
-                    *error = e == EEXIST ? wouldOverwrite({f.place}) : f.place + ": cannot write it" + reason(e);
+                    *error = e == EEXIST ? wouldOverwrite({f.place}) : trf("%s: cannot write it%s", f.place, reason(e));
                 return false;
             }
         }
@@ -118,7 +123,7 @@ void OutputFiles::discard() {
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (error) *error = path + ": cannot write it" + reason(errno);
+        if (error) *error = trf("%s: cannot write it%s", path, reason(errno));
         return false;
     }
     size_t done = 0;
@@ -135,7 +140,7 @@ bool writeWhole(const std::string& path, const std::string& bytes, std::string* 
     if (::close(fd) != 0 && e == 0) e = errno;
     if (done != bytes.size() || e != 0) {
         ::unlink(path.c_str());
-        if (error) *error = path + ": cannot write it" + reason(e);
+        if (error) *error = trf("%s: cannot write it%s", path, reason(e));
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "text/translate.h"
+
 namespace makemodule {
 
 namespace {
@@ -31,13 +33,13 @@ bool Speaker::open(std::string* error) {
         // DONT_EXIT: a missing voice data folder must not end the program.
         const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (r <= 0) {
-            if (error) *error = "the speech synthesizer espeak-ng cannot start (is the package espeak-ng-data installed?)";
+            if (error) *error = trs("the speech synthesizer espeak-ng cannot start (is the package espeak-ng-data installed?)");
             return false;
         }
         g_rate = r;
         espeak_SetSynthCallback(collect);
         if (espeak_SetVoiceByName("en-us") != EE_OK && espeak_SetVoiceByName("en") != EE_OK) {
-            if (error) *error = "the speech synthesizer espeak-ng has no English voice";
+            if (error) *error = trs("the speech synthesizer espeak-ng has no English voice");
             g_rate = 0;
             return false;
         }

@@ -314,7 +314,7 @@ void MakeModuleDialog::start() {
             result = mm::makeModule(r);
         } catch (...) {
             result = mm::Result();
-            result.error = "the module could not be made";
+            result.error = trs("the module could not be made");
         }
         std::lock_guard<std::mutex> g(shared->lock);
         shared->result = std::move(result);
@@ -350,8 +350,13 @@ void MakeModuleDialog::finish(const mm::Result& r) {
     std::string lines;
     for (const std::string& n : r.notes) lines += n + "\n";
     if (r.poorCount > 0) {
-        lines += std::to_string(r.poorCount) + (r.poorCount == 1 ? " sentence" : " sentences") + " aligned poorly (score below " +
-                 std::to_string(static_cast<int>(mm::kMinScore * 100)) + " %): check them.\n";
+        const int below = static_cast<int>(mm::kMinScore * 100), poor = static_cast<int>(r.poorCount);
+        lines += (r.poorCount == 1 ? wxString::Format(_("%d sentence aligned poorly (score below %d %%): check it."),
+                                                      poor, below)
+                                   : wxString::Format(_("%d sentences aligned poorly (score below %d %%): check them."),
+                                                      poor, below))
+                     .utf8_string() +
+                 "\n";
         for (const mm::SentenceResult& s : r.sentences)
             if (s.poor)
                 lines += clock(s.startSec) + "  " + std::to_string(static_cast<int>(std::lround(s.score * 100))) +

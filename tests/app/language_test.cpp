@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/language.h"
+#include "maker/makemodule.h"
 #include "ui/MakeModuleDialog.h"
 #include "ui/main_window_support.h"
 #include "ui/screenshot.h"
@@ -113,6 +114,15 @@ TEST_P(LanguageTest, TabsAndSettingPageFollowTheSystemLanguage) {
     // The help and About pages in the same language, where there is one.
     EXPECT_EQ(pageInLanguage(kHelpPage), c.russianSettings ? "Data/Help.ru.htm" : "Data/Help.htm");
     EXPECT_EQ(pageInLanguage(kAboutPage), c.russianSettings ? "Data/About.ru.htm" : "Data/About.htm");
+    // What the module maker window reports comes from the maker itself.
+    makemodule::Request request;  // neither a recording nor a name
+    const std::string unnamed = makemodule::makeModule(request).error;
+    EXPECT_EQ(hasCyrillic(unnamed), c.russianSettings) << unnamed;
+    request.recording = "/nonexistent/talk.mp3";
+    request.outBase = "/nonexistent/talk";
+    const std::string noFolder = makemodule::makeModule(request).error;
+    EXPECT_EQ(hasCyrillic(noFolder), c.russianSettings) << noFolder;
+    EXPECT_NE(noFolder.find("/nonexistent"), std::string::npos) << noFolder;
     // LX_SHOTS=/folder: pictures of every page in this language, for a
     // person to look at (does the layout hold with longer words?).
     if (const char* folder = std::getenv("LX_SHOTS"); folder && *folder && c.russianSettings) {
