@@ -24,6 +24,7 @@
 #include "site/sitedesk.h"
 #include "site/sitetext.h"
 #include "text/settings.h"
+#include "text/translate.h"
 #include "ui/CommentsFrame.h"
 #include "ui/FrameProgress.h"
 #include "ui/images__frame.h"
@@ -215,7 +216,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
         // The splash has no frame to close it by: say what is wrong, then end.
         std::string text = openFailureMessage(app.db, app.sDbFile);
         if (!app.folder.error.empty()) text += "\n\n" + (_("Its data folder could not be made: ") + app.folder.error).utf8_string();
-        showMessage(text, "Ooops....", MsgKind::Error);
+        showMessage(text, trs("Ooops...."), MsgKind::Error);
         return leave();
     }
     // A statement that finds the file damaged stops the writing and asks the learner.
@@ -244,7 +245,7 @@ void runStartUp(MainApp& app, Implm_welcome& splash) {
                                        "then start Lexorin again."),
                                      wxString::FromUTF8(app.sDbFile), wxString::FromUTF8(app.db.lastErrorText()))
                         .utf8_string(),
-                    "Ooops....", MsgKind::Error);
+                    trs("Ooops...."), MsgKind::Error);
         return leave();
     }
     offerSampleModule(app, *cfg, splash, newDatabase);
