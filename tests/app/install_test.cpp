@@ -28,6 +28,7 @@
 #include "common/testutil.h"
 #include "fixtures/audio.h"
 #include "text/folders.h"
+#include "xwindows.h"
 
 extern char** environ;
 
@@ -134,6 +135,7 @@ public:
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
     }
     void signal(int sig) { kill(m_pid, sig); }
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
@@ -339,7 +341,9 @@ TEST_P(InstalledRun, KeepsTheLearnersFilesInTheDataFolder) {
                     queryInt(db, "SELECT count(*) FROM sounds WHERE sfname='Everyday.mp3';") == 1;
         }
         ASSERT_TRUE(ready) << "the first start did not import the sample module into " << db;
-        std::this_thread::sleep_for(2s);  // the main window comes up
+        while (!processShowsWindow(first.pid(), 600, 500) && first.running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(processShowsWindow(first.pid(), 600, 500)) << "the main window comes up";
         EXPECT_TRUE(first.running());
         first.signal(SIGTERM);
         EXPECT_EQ(first.wait(), 0);

@@ -20,7 +20,7 @@
 #include "maker/makemodule.h"
 #include "ui/MakeModuleDialog.h"
 #include "ui/main_window_support.h"
-#include "ui/screenshot.h"
+#include "common/window_support.h"
 #include "ui/sitelinks.h"
 
 namespace {

@@ -41,15 +41,6 @@ StandInSite::Responder siteWithVersion(const std::string& version, bool holdTheP
     };
 }
 
-bool waitUntil(const std::function<bool()>& done) {
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > 60000) return false;
-        pump(10);
-    }
-    return true;
-}
-
 class SiteStartTest : public LearnTest {
 protected:
     void SetUp() override {
@@ -103,7 +94,7 @@ protected:
 TEST_F(SiteStartTest, AnAnswerBeforeTheWindowShowsTheNoticeAndTheButtonOpensTheSite) {
     StandInSite site(siteWithVersion("10.0.9.1"));
     ask(site.host());
-    ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
+    ASSERT_TRUE(waitFor([&] { return answers == 1; }));
     EXPECT_EQ(settings.sSiteVersion, L"10.0.9.1");
     const std::vector<std::string> want = {
         request(site.port(), "/robots.txt"),
@@ -123,13 +114,13 @@ TEST_F(SiteStartTest, AnAnswerBeforeTheWindowShowsTheNoticeAndTheButtonOpensTheS
 TEST_F(SiteStartTest, AnAnswerAfterTheWindowIsUpShowsTheNoticeThen) {
     StandInSite site(siteWithVersion("10.0.9.1", true));
     ask(site.host());
-    ASSERT_TRUE(waitUntil([&] { return site.holding() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return site.holding() == 1; }));
     open();
     EXPECT_TRUE(win->IsShown());
     EXPECT_EQ(desk->busy(), 1u) << "the window came while the site had not answered";
     EXPECT_TRUE(showsHelp());
     site.release();
-    EXPECT_TRUE(waitUntil([&] { return showsNotice(); }));
+    EXPECT_TRUE(waitFor([&] { return showsNotice(); }));
     EXPECT_EQ(settings.sSiteVersion, L"10.0.9.1");
 }
 
@@ -153,11 +144,11 @@ TEST_F(SiteStartTest, TheWindowNeverWaitsForTheSite) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ask(c.host);
-        ASSERT_TRUE(waitUntil(c.underWay));
+        ASSERT_TRUE(waitFor(c.underWay));
         open();
         EXPECT_TRUE(win->IsShownOnScreen());
         clickButton(win->btnShowCmnt);  // the window answers the learner meanwhile
-        EXPECT_TRUE(waitUntil([&] { return win->commentsWindow() && win->commentsWindow()->IsShown(); }));
+        EXPECT_TRUE(waitFor([&] { return win->commentsWindow() && win->commentsWindow()->IsShown(); }));
         EXPECT_EQ(desk->busy(), 1u);
         EXPECT_TRUE(showsHelp());
         closeWindow();
@@ -189,7 +180,7 @@ TEST_F(SiteStartTest, NoNoticeWhenTheSiteHasNoNewerVersionOrIsNotThere) {
         answers = 0;
         open();
         ask(c.host());
-        ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
+        ASSERT_TRUE(waitFor([&] { return answers == 1; }));
         EXPECT_EQ(settings.sSiteVersion, c.siteVersion);
         EXPECT_TRUE(showsHelp());
         closeWindow();

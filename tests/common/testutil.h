@@ -1,7 +1,9 @@
 #pragma once
 // Shared helpers of the test suites.
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/message.h"
@@ -59,3 +61,21 @@ private:
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
+
+// The longest a test waits for a condition unless it says otherwise: far
+// beyond what any condition needs on an idle machine, so that a loaded one
+// still sees it come. Only a fault waits this long.
+constexpr std::chrono::seconds kWaitLimit{60};
+
+// Waits until done() holds, looking every millisecond; false when it still
+// does not after limit. For suites without an event loop (the window suites
+// wait with waitFor of common/window_support.h, which runs the loop).
+template <class F>
+bool waitUntil(F&& done, std::chrono::milliseconds limit = kWaitLimit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

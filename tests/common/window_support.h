@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <string>
 
-// The longest a wait on a condition lasts unless a test says otherwise: far
-// beyond what any condition needs on an idle machine, so that a loaded one
-// still sees it come. Only a fault waits this long.
-constexpr int kWaitMs = 60000;
+#include "common/testutil.h"
+
+// The longest a wait on a condition lasts unless a test says otherwise.
+constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitLimit).count());
 
 // Lets the event loop run for about ms milliseconds: a turn for what is
 // already queued (a repaint, a posted event), never a wait for something

@@ -59,16 +59,6 @@ long long count(const std::string& path, const char* sql) {
 
 CopyStamp stamp(int y, int mo, int d, int h = 8, int mi = 30) { return CopyStamp{y, mo, d, h, mi}; }
 
-template <class Pred>
-bool waitFor(Pred p, std::chrono::seconds deadline = 120s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!p()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 std::vector<std::string> names(const std::vector<BackupCopy>& copies) {
     std::vector<std::string> v;
     for (const BackupCopy& c : copies) v.push_back(c.name);

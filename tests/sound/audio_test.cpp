@@ -35,15 +35,6 @@ protected:
     void setAudioNoticeHook(std::function<void()> hook) { notices.setHook(std::move(hook)); }
     bool audioDeviceMissing(AudioDevice d) { return notices.missing(d); }
     AudioNotice takeAudioNotice() { return notices.take(); }
-    template <class F>
-    static bool waitFor(F done, std::chrono::milliseconds limit = 5000ms) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
     // A WAV image of a ramp that never repeats within 64k samples.
     static std::vector<unsigned char> image(int channels, int rate, int frames) {
         std::vector<unsigned char> img(44 + 2 * frames * channels);
@@ -65,7 +56,7 @@ TEST_F(SdlTest, PlayedSamplesReachTheDriverUnchanged) {
         std::filesystem::remove(out);
         std::vector<unsigned char> img = image(ch, rate, 30000);
         ASSERT_TRUE(audio->play(img.data(), img.size()));
-        ASSERT_TRUE(waitFor([&] { return !audio->isPlaying(); }));
+        ASSERT_TRUE(waitUntil([&] { return !audio->isPlaying(); }));
         audio->shutdown();  // closes the file
         // The driver writes silence while the device waits to start.
         const std::string got = readFile(out);
@@ -85,7 +76,7 @@ TEST_F(SdlTest, CaptureFillsTheBufferWithTheInputsSamples) {
     useDriver("disk");
     std::vector<unsigned char> buf(2 * 20000 + 64, 0xCC);
     ASSERT_TRUE(audio->startCapture(buf.data(), 15000));
-    ASSERT_TRUE(waitFor([&] { return !audio->isCapturing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !audio->isCapturing(); }));
     EXPECT_EQ(audio->capturedSamples(), 15000u);
     audio->stopCapture();
     EXPECT_EQ(0, std::memcmp(buf.data(), input.data(), 2 * 15000));
@@ -99,7 +90,7 @@ TEST_F(SdlTest, DummyDriverPlaysIntoNothingAndCapturesSilence) {
     EXPECT_TRUE(audio->play(img.data(), img.size()));
     std::vector<unsigned char> buf(2 * 1000, 0xCC);
     ASSERT_TRUE(audio->startCapture(buf.data(), 1000));
-    ASSERT_TRUE(waitFor([&] { return !audio->isCapturing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !audio->isCapturing(); }));
     EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](unsigned char c) { return c == 0; }));
     EXPECT_FALSE(audioDeviceMissing(AudioDevice::Output));
     EXPECT_TRUE(takeAudioNotice().empty());

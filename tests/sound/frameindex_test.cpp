@@ -105,9 +105,8 @@ TEST_F(KeptIndex, TheLoaderKeepsItAndTheNextStartTrustsItWhileTheRecordingIsUnch
             ++reports;
         });
         loader.order({1, SoundSlot::Top, 7, SoundSource{recording, 11025, 22050}, false, SoundParams{}});
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (reports == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(reports, 1);
+        ASSERT_TRUE(waitUntil([&] { return reports > 0; }));
+        EXPECT_EQ(reports, 1);
     }
     FrameIndex read;
     ASSERT_TRUE(readFrameIndexFile(kept, stampOf(recording), read));

@@ -11,22 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/testutil.h"
 #include "sound/worker.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Worker = SoundWorker<std::string>;
-
-template <class F>
-bool waitFor(F done, std::chrono::milliseconds limit = 60000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Commands served, in order; "hold" keeps the worker busy until let go.
 struct Served {
@@ -69,7 +60,7 @@ TEST(SoundWorker, ServesInOrderAndANewerCommandReplacesTheWaitingOnes) {
     w.replace("c");              // a and b give way; the one being served goes on
     w.post("d");
     served.release();
-    ASSERT_TRUE(waitFor([&] { return w.pending() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return w.pending() == 0; }));
     EXPECT_EQ(served.now(), (std::vector<std::string>{"hold", "c", "d"}));
 }
 
@@ -82,7 +73,7 @@ TEST(SoundWorker, DropLeavesTheWaitingCommandsUnservedAndTheEndRunsOnce) {
     w->post("dropped");
     w->drop();
     served.release();
-    ASSERT_TRUE(waitFor([&] { return w->pending() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return w->pending() == 0; }));
     EXPECT_EQ(served.now(), (std::vector<std::string>{"hold"}));
     w->end();
     EXPECT_EQ(ended.load(), 1);
@@ -103,12 +94,12 @@ TEST(SoundWorker, LooksAtItsClockAfterCommandsAndAtItsDeadlinesOnly) {
               },
               {}});
     // Deadlines 5 ms apart: the clock is looked at again and again.
-    ASSERT_TRUE(waitFor([&] { return looks >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return looks >= 3; }));
     soon = false;
-    ASSERT_TRUE(waitFor([&] { return w.pending() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return w.pending() == 0; }));
     const int before = looks;
     w.post("x");
-    ASSERT_TRUE(waitFor([&] { return served == 1 && w.pending() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return served == 1 && w.pending() == 0; }));
     // One look after the command; whether one more came from a 5 ms deadline
     // still pending depends on the timing.
     EXPECT_GE(looks, before + 1);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -32,14 +33,15 @@ public:
         const unsigned char* image;
         size_t capacity;
         std::chrono::steady_clock::time_point at;
-        unsigned sum;  // of every byte played
+        unsigned sum;       // of every byte played
+        std::time_t second;  // of the wall clock, as the repeat counts
     };
     ~FakeAudio() override { stopCapture(); }
     bool play(const unsigned char* image, size_t capacity) override {
         unsigned sum = 0;
         for (size_t i = 0; i < capacity; ++i) sum += image[i];
         std::lock_guard<std::mutex> l(m);
-        plays.push_back({image, capacity, std::chrono::steady_clock::now(), sum});
+        plays.push_back({image, capacity, std::chrono::steady_clock::now(), sum, std::time(nullptr)});
         return true;
     }
     void stop() override { ++stops; }
@@ -107,16 +109,6 @@ public:
     std::thread writer;
 };
 
-template <class F>
-bool waitFor(F done, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 // A mono 11025 Hz image of the given length.
 SoundImage sentenceOf(double seconds) {
     const int n = static_cast<int>(seconds * 11025);
@@ -154,16 +146,16 @@ TEST_F(Player, PlaysTheCurrentSentenceOrTheRecordingOnce) {
     const SoundImage sentence = sentenceOf(1.0), recording = sentenceOf(2.0);
     player.setSentence(7, sentence);
     player.play();
-    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fake.playsNow().size() == 1; }));
     EXPECT_EQ(fake.playsNow()[0].image, sentence->data());
     EXPECT_EQ(fake.playsNow()[0].capacity, sentence->size());
-    EXPECT_TRUE(waitFor([&] { return player.pending() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return player.pending() == 0; }));
     player.playRecording(recording);
-    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return fake.playsNow().size() == 2; }));
     EXPECT_EQ(fake.playsNow()[1].image, recording->data());
     EXPECT_EQ(fake.playsNow()[1].capacity, recording->size());
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(fake.playsNow().size(), 2u);  // without the loop, nothing repeats
+    ASSERT_TRUE(waitUntil([&] { return player.pending() == 0; }));
+    EXPECT_EQ(fake.playsNow().size(), 2u);  // one play each (the loop is off: see the next test)
 }
 
 // The loop repeats the sentence every trunc(D + 0.5) + delay whole seconds,
@@ -172,40 +164,48 @@ TEST_F(Player, RepeatLoopFollowsTheIntervalAndTheSwitch) {
     PlaySoundThread player(fake);
     player.setSentence(1, sentenceOf(0.2));  // trunc(0.2 + 0.5) = 0: the next start is due after 1 + 1 s
     player.setLoop(true, -1);
-    std::this_thread::sleep_for(500ms);
+    // The look at the clock that follows a command is where the loop starts
+    // a sentence: once it is done, the sentence never played would have been.
+    ASSERT_TRUE(waitUntil([&] { return player.pending() == 0; }));
     EXPECT_TRUE(fake.playsNow().empty());  // interval "Not": the loop never plays
     // Played first: a loop switched on for a sentence never played starts it
     // at once, and a play taken in a later round would then be a second start.
     player.play();
-    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fake.playsNow().size() == 1; }));
     player.setLoop(true, 1);
-    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() >= 2; }, 4000ms));
+    ASSERT_TRUE(waitUntil([&] { return fake.playsNow().size() >= 2; }));
     const auto p = fake.playsNow();
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(p[1].at - p[0].at).count();
     EXPECT_GT(gap, 900);  // more than a whole second later, by the wall clock in seconds
     EXPECT_LT(gap, 3200);
     player.setLoop(false, 1);
-    ASSERT_TRUE(waitFor([&] { return player.pending() == 0; }));
-    const size_t count = fake.playsNow().size();
-    std::this_thread::sleep_for(2300ms);
-    EXPECT_EQ(fake.playsNow().size(), count);
+    ASSERT_TRUE(waitUntil([&] { return player.pending() == 0; }));
+    const auto played = fake.playsNow();
+    // Switched off, the sentence stays silent past the second its repeat was
+    // due (two whole seconds after its last start): a command then makes the
+    // player look at its clock, which is where a repeat would start.
+    const std::time_t due = played.back().second + 2;
+    ASSERT_TRUE(waitUntil([&] { return std::time(nullptr) > due; }));
+    player.setLoop(false, 1);
+    ASSERT_TRUE(waitUntil([&] { return player.pending() == 0; }));
+    EXPECT_EQ(fake.playsNow().size(), played.size());
 }
 
 TEST_F(Player, APlayAskedForBeforeTheSoundIsMadeStartsWhenItComes) {
     PlaySoundThread player(fake);
     player.setSentence(3, nullptr);  // still being made
     player.play();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitUntil([&] { return player.pending() == 0; }));
     EXPECT_TRUE(fake.playsNow().empty());
     const SoundImage sound = sentenceOf(0.5);
     player.setSentence(3, sound);
-    ASSERT_TRUE(waitFor([&] { return fake.playsNow().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fake.playsNow().size() == 1; }));
     EXPECT_EQ(fake.playsNow()[0].image, sound->data());
     // Asked for one sentence, the play is not for the one after it.
     player.setSentence(4, nullptr);
     player.play();
     player.setSentence(5, sentenceOf(0.5));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitUntil([&] { return player.pending() == 0; }));
     EXPECT_EQ(fake.playsNow().size(), 1u);
 }
 
@@ -257,7 +257,7 @@ TEST_F(Desk, TheLoaderMakesWhatItIsOrderedAndReportsItWithTheSentenceId) {
     loader.order({11, SoundSlot::Next, -1, std::nullopt, false, params});      // no sentence: the tone
     loader.order({12, SoundSlot::Top, 42, std::nullopt, true, params});        // a sentence without a sound
     loader.order({13, SoundSlot::Top, 43, SoundSource{"Data/none.mp3", 0, 11025}, false, params});
-    ASSERT_TRUE(waitFor([&] { return loader.busy() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return loader.busy() == 0; }));
     std::lock_guard<std::mutex> l(m);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].ticket, 11u);
@@ -290,7 +290,7 @@ TEST_F(Desk, NextSentenceSwapsTheSoundsAndOrdersTheOtherOne) {
     EXPECT_EQ(fake->stops.load(), 1);
     EXPECT_FLOAT_EQ(SoundDuration(desk->recording()), 6.0f);  // reset for the new current sentence
     // The loop is on: the new sentence plays.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         const auto plays = fake->playsNow();
         return !plays.empty() && plays.back().image == prepared->data();
     }));
@@ -300,7 +300,7 @@ TEST_F(Desk, NextSentenceSwapsTheSoundsAndOrdersTheOtherOne) {
     // Moving on again and again before the loader is done: the current
     // sound comes when it is made, never an earlier sentence's.
     desk->setLoop(false);
-    ASSERT_TRUE(waitFor([&] { return desk->playerBusy() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return desk->playerBusy() == 0; }));
     const size_t plays = fake->playsNow().size();
     desk->SwapSoundBuffersOnNext(noDb, params, -1, -1);
     desk->SwapSoundBuffersOnNext(noDb, params, -1, -1);
@@ -327,15 +327,15 @@ TEST_F(Desk, TheRecorderCapturesTheRecordingsLength) {
     ASSERT_TRUE(reports.settle(*desk));
     EXPECT_FLOAT_EQ(SoundDuration(desk->recording()), 6.0f);
     desk->Record();
-    ASSERT_TRUE(waitFor([&] { return fake->capturesNow().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fake->capturesNow().size() == 1; }));
     EXPECT_EQ(fake->capturesNow()[0].first, desk->recording() + 44);
     EXPECT_EQ(fake->capturesNow()[0].second, static_cast<size_t>(6.5 * 11025));
     EXPECT_NEAR(SoundDuration(desk->recording()), 6.7, 0.001);
-    EXPECT_TRUE(waitFor([&] { return desk->recorderBusy() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return desk->recorderBusy() == 0; }));
     // Given up before the recorder got to it: the microphone stays closed.
     desk->Record();
     desk->InitializeRecordMemory();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitUntil([&] { return desk->recorderBusy() == 0; }));
     EXPECT_LE(fake->capturesNow().size(), 2u);
     EXPECT_FLOAT_EQ(SoundDuration(desk->recording()), 6.0f);
     for (float x : {0.0f, -3.0f, std::nanf("")}) EXPECT_FALSE(desk->StartRecord(x)) << x;
@@ -349,11 +349,11 @@ TEST_F(Desk, TheRecorderClosesTheMicrophoneOnceTheRecordingIsFull) {
     desk->PrepareSentenceSounds(noDb, params, -1, -1);
     ASSERT_TRUE(reports.settle(*desk));
     desk->Record();
-    ASSERT_TRUE(waitFor([&] { return fake->closedFull == 1; }, 60000ms));
+    ASSERT_TRUE(waitUntil([&] { return fake->closedFull == 1; }));
     EXPECT_EQ(fake->got.load(), static_cast<size_t>(6.5 * 11025));
     // A capture started on the GUI thread is closed the same way.
     ASSERT_TRUE(desk->StartRecord(1.0f));
-    ASSERT_TRUE(waitFor([&] { return fake->closedFull == 2; }, 60000ms));
+    ASSERT_TRUE(waitUntil([&] { return fake->closedFull == 2; }));
 }
 
 TEST_F(Desk, StopEndsEveryWorker) {
@@ -427,7 +427,7 @@ TEST_F(Desk, SwappingOnNextWhileThePlayerPlays) {
     // The sound of the sentence now on top plays, whole.
     desk->PlayCurrent();
     const SoundImage last = desk->current();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto plays = fake->playsNow();
         return std::any_of(plays.begin(), plays.end(), [&](const FakeAudio::Play& p) {
             return p.image == last->data() && p.capacity == last->size();
@@ -467,11 +467,11 @@ TEST_F(WorkersSdl, PlayAndRecordForReal) {
     const SoundImage tone = desk.current();
     ASSERT_TRUE(tone);
     desk.PlayCurrent();
-    ASSERT_TRUE(waitFor([&] { return desk.playerBusy() == 0; }));
-    ASSERT_TRUE(waitFor([&] { return !desk.audio().isPlaying(); }));
+    ASSERT_TRUE(waitUntil([&] { return desk.playerBusy() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !desk.audio().isPlaying(); }));
     desk.Record();
     const size_t want = static_cast<size_t>((6.0 + 0.5) * 11025);  // 5 + 1 + 0.5 s
-    ASSERT_TRUE(waitFor([&] { return desk.recorderBusy() == 0 && desk.audio().capturedSamples() == want; }));
+    ASSERT_TRUE(waitUntil([&] { return desk.recorderBusy() == 0 && desk.audio().capturedSamples() == want; }));
     desk.StopSoundWorkers();  // closes the devices and the files
 
     const std::string played = readFile(out);
@@ -501,14 +501,18 @@ TEST_F(WorkersSdl, ResettingTheRecordBufferEndsARunningCapture) {
     useDisk(in, "40");  // about real time: the capture takes seconds
     SoundDesk desk;
     ASSERT_TRUE(desk.StartRecord(3.0f));
-    ASSERT_TRUE(waitFor([&] { return desk.audio().capturedSamples() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return desk.audio().capturedSamples() > 0; }));
     EXPECT_TRUE(desk.audio().isCapturing());
     // Only what the microphone has written may be read meanwhile.
     EXPECT_LE(desk.recordingReadable(), 44 + 2 * desk.audio().capturedSamples() + 2 * 11025);
     desk.InitializeRecordMemory();
     EXPECT_FALSE(desk.audio().isCapturing());
     EXPECT_EQ(desk.recordingReadable(), static_cast<size_t>(kSoundRSize));
-    std::this_thread::sleep_for(200ms);
+    // The driver's clock: a sound played now goes out at the pace the capture
+    // came in, so by its end a capture left running would have written again.
+    const SoundImage tick = sentenceOf(0.3);
+    ASSERT_TRUE(desk.audio().play(tick->data(), tick->size()));
+    ASSERT_TRUE(waitUntil([&] { return !desk.audio().isPlaying(); }));
     const WavInfo h = ReadWavHeader(desk.recording());
     EXPECT_TRUE(std::all_of(desk.recording() + 44, desk.recording() + 44 + h.dataLength,
                             [](unsigned char c) { return c == 0; }));

@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "common/testutil.h"
+#include "common/window_support.h"
 #include "db/dbdeals.h"
 #include "site/standin.h"
 #include "text/datetime.h"
@@ -34,24 +35,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-void pump(int ms = 30) {
-    wxStopWatch watch;
-    do {
-        wxYield();
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(2);
-    } while (watch.Time() < ms);
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > ms) return false;
-        pump(10);
-    }
-    return true;
-}
 
 void clickOn(wxWindow* w) {
     wxUIActionSimulator sim;

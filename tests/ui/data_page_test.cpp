@@ -16,7 +16,7 @@
 #include "fixtures/audio.h"
 #include "ui/RestoreDialog.h"
 #include "ui/main_window_support.h"
-#include "ui/screenshot.h"
+#include "common/window_support.h"
 
 namespace fs = std::filesystem;
 
@@ -27,16 +27,6 @@ void shoot(const wxRect& r, const std::string& name) {
     if (!folder || !*folder) return;
     fs::create_directories(folder);
     captureScreen(r, std::string(folder) + "/" + name);
-}
-
-// Pumps the event loop until done() or the deadline.
-bool waitOn(const std::function<bool()>& done, int ms = 60000) {
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > ms) return false;
-        pump(20);
-    }
-    return true;
 }
 
 wxButton* exportButton(wxWindow* w) { return dynamic_cast<wxButton*>(w->FindWindow("btnExportAnki")); }
@@ -119,7 +109,7 @@ TEST_F(DataPageTest, TheSelectedModuleIsExportedAsAPackageOrATable) {
         target = out.file(c.file);
         clickModuleRow(0);
         click(exportButton(w));
-        ASSERT_TRUE(waitOn([&] { return !messages.entries.empty(); }));
+        ASSERT_TRUE(waitFor([&] { return !messages.entries.empty(); }));
         EXPECT_EQ(suggested.back(), "Everyday.apkg");
         ASSERT_TRUE(fs::exists(out.file(c.mustHold)));
         EXPECT_NE(messages.entries[0].text.find(std::to_string(sentences) + " sentences of \"Everyday\""), std::string::npos)
@@ -160,7 +150,7 @@ TEST_F(DataPageTest, WithoutAModuleTheExportSaysSo) {
         return wxString();
     });
     click(exportButton(w));
-    ASSERT_TRUE(waitOn([&] { return !messages.entries.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !messages.entries.empty(); }));
     EXPECT_EQ(messages.entries[0].text, "Choose a module in the list first.");
     EXPECT_FALSE(asked);
 }
@@ -242,8 +232,8 @@ TEST_F(DataPageTest, RestoreListsTheCopiesAndHandsOnTheOneChosen) {
     });
     driver.Start(150);
     click(restoreButton(w));
-    ASSERT_TRUE(waitOn([&] { return !handedOn.empty() || step == steps.size(); }));
-    ASSERT_TRUE(waitOn([&] { return !handedOn.empty(); }, 10000)) << "stopped at step " << step;
+    ASSERT_TRUE(waitFor([&] { return !handedOn.empty() || step == steps.size(); }));
+    ASSERT_TRUE(waitFor([&] { return !handedOn.empty(); })) << "stopped at step " << step;
     driver.Stop();
     EXPECT_EQ(fs::path(handedOn).filename(), "study-2025-03-14-0905.db");
     ASSERT_EQ(questions.size(), 1u);
@@ -276,7 +266,7 @@ TEST_F(DataPageTest, ACopyComesBeforeADeletionAndARecount) {
         clickModuleRow(0);
         click(w->btnDelModl);
         const size_t expectedQuestions = c.copyPossible ? 1 : 2;
-        ASSERT_TRUE(waitOn([&] { return questions.size() == expectedQuestions && keeper.pending() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return questions.size() == expectedQuestions && keeper.pending() == 0; }));
         pump(100);
         EXPECT_EQ(count("SELECT count(*) AS n FROM sounds;"), c.deleted ? 0 : 1);
         if (c.copyPossible) {
@@ -300,7 +290,7 @@ TEST_F(DataPageTest, ACopyComesBeforeADeletionAndARecount) {
     dbDeals.exec("DELETE FROM wrdstt;");
     goTo(kPageStatistic);
     click(w->btnGetSttst);
-    ASSERT_TRUE(waitOn([&] { return count("SELECT count(*) AS n FROM wrdstt;") > 0; }));
+    ASSERT_TRUE(waitFor([&] { return count("SELECT count(*) AS n FROM wrdstt;") > 0; }));
     pump(100);
     const std::vector<BackupCopy> copies = listCopies(db->file());
     ASSERT_EQ(copies.size(), 1u);

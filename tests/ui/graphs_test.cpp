@@ -14,7 +14,7 @@
 #include "text/numbers.h"
 #include "ui/graphs.h"
 #include "ui/resources.h"
-#include "views_support.h"
+#include "common/window_support.h"
 
 namespace {
 
@@ -451,18 +451,27 @@ TEST(Graphs, AnyViewDrawsInTime) {
     struct Case {
         float start, scale, pos, lvl;
     };
-    for (const Case c : {Case{0, 1e-30f, 0, 1}, Case{0, 1e30f, 0, 1}, Case{0, inf, 0, 1}, Case{0, 0, 0, 1},
-                         Case{0, 0.2f, 0, 1e-30f}, Case{0, 0.2f, 0, 1e30f}, Case{0, 0.2f, 0, 0}, Case{0, 0.2f, 0, inf},
-                         Case{nan, 0.2f, 0, 1}, Case{0, nan, nan, nan}, Case{-1e30f, 0.2f, -1e30f, 1},
-                         Case{1e30f, 0.2f, 1e30f, 1}, Case{1e9f, 0.2f, 3e9f, 1e-3f}}) {
+    // "Quickly" against an ordinary view of the same history drawn on the
+    // same machine at the same time: a load slows both alike, while a view
+    // that walks through every one of 1e30 grid lines never ends.
+    auto drawnIn = [&](const Case& c, Drawn* d = nullptr) {
         GraphsView view;
         view.fHorStart = c.start;
         view.fHorScale = c.scale;
         view.fLvlPos = c.pos;
         view.fLvlScale = c.lvl;
         wxStopWatch watch;
-        const Drawn d = draw(view, h, 1e10, -1e10);
-        EXPECT_LT(watch.Time(), 3000) << c.start << " " << c.scale << " " << c.pos << " " << c.lvl;
+        const Drawn drawn = draw(view, h, 1e10, -1e10);
+        if (d) *d = drawn;
+        return watch.Time();
+    };
+    const long ordinary = drawnIn(Case{0, 0.2f, 0, 1});
+    for (const Case c : {Case{0, 1e-30f, 0, 1}, Case{0, 1e30f, 0, 1}, Case{0, inf, 0, 1}, Case{0, 0, 0, 1},
+                         Case{0, 0.2f, 0, 1e-30f}, Case{0, 0.2f, 0, 1e30f}, Case{0, 0.2f, 0, 0}, Case{0, 0.2f, 0, inf},
+                         Case{nan, 0.2f, 0, 1}, Case{0, nan, nan, nan}, Case{-1e30f, 0.2f, -1e30f, 1},
+                         Case{1e30f, 0.2f, 1e30f, 1}, Case{1e9f, 0.2f, 3e9f, 1e-3f}}) {
+        Drawn d;
+        EXPECT_LE(drawnIn(c, &d), 50 * ordinary + 1000) << c.start << " " << c.scale << " " << c.pos << " " << c.lvl;
         EXPECT_LE(d.marks.texts.size(), 3u * H + 10);
     }
 }
@@ -497,40 +506,37 @@ TEST(GraphsWindow, DraggingOnThePanelPansAndStretches) {
         panel->Bind(t, onMouse);
     frame->Show();
     redraw();
-    pumpEvents(300);
+    pump(300);
 
     wxUIActionSimulator sim;
     auto moveTo = [&](int x, int y) {
         sim.MouseMove(panel->ClientToScreen(wxPoint(x, y)));
-        pumpEvents(40);
+        pump(40);
     };
     // On a busy machine the last motion may come late: wait for it.
-    auto settle = [&](auto done) {
-        wxStopWatch watch;
-        while (!done() && watch.Time() < 3000) pumpEvents(10);
-    };
+    auto settle = [&](auto done) { waitFor(done); };
     const float start = view.fHorStart;
     moveTo(400, 200);
     sim.MouseDown(wxMOUSE_BTN_LEFT);
-    pumpEvents(40);
+    pump(40);
     for (int x = 402; x <= 410; x += 2) moveTo(x, 200);
     settle([&] { return view.fHorStart == start - 250; });
     sim.MouseUp(wxMOUSE_BTN_LEFT);
-    pumpEvents(40);
+    pump(40);
     EXPECT_FLOAT_EQ(view.fHorStart, start - 250);
     EXPECT_GT(redraws, 2);
 
     moveTo(500, 300);
     sim.MouseDown(wxMOUSE_BTN_RIGHT);
-    pumpEvents(40);
+    pump(40);
     moveTo(505, 300);
     moveTo(510, 300);
     float scale = 0.2f;
     for (int i = 0; i < 10; ++i) scale *= 1.01f;
     settle([&] { return view.fHorScale == scale; });
     sim.MouseUp(wxMOUSE_BTN_RIGHT);
-    pumpEvents(40);
+    pump(40);
     EXPECT_FLOAT_EQ(view.fHorScale, scale);
     frame->Destroy();
-    pumpEvents(50);
+    pump(50);
 }

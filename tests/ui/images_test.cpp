@@ -11,7 +11,7 @@
 #include "fixtures/modulefiles.h"
 #include "fixtures/picturefiles.h"
 #include "ui/images__frame.h"
-#include "views_support.h"
+#include "common/window_support.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct PicturesTest : ::testing::Test {
     }
     void TearDown() override {
         parent->Destroy();
-        pumpEvents(20);
+        pump(20);
     }
     std::string writeIms(const std::string& bytes, const std::string& name = "m.ims") {
         writeFile(dir.file(name), bytes);
@@ -286,7 +286,7 @@ TEST_F(PicturesTest, TheWindowsLayout) {
     // The start-up places it from the settings; the panel keeps a 5-pixel border.
     pictures->SetSize(40, 60, 300, 600, 0);
     pictures->Show();
-    pumpEvents(200);
+    pump(200);
     EXPECT_EQ(pictures->GetSize(), wxSize(300, 600));
     const wxSize client = pictures->GetClientSize();
     EXPECT_EQ(pictures->Panel()->GetRect(), wxRect(5, 5, client.x - 10, client.y - 10));
@@ -310,9 +310,8 @@ TEST_F(PicturesTest, ThePanelShowsThePicturesAndFollowsItsSize) {
         }
     } counter(pictures->Panel());
     auto painted = [&](long before) {
-        wxStopWatch watch;
-        while (counter.paints == before && watch.Time() < 3000) pumpEvents(10);
-        pumpEvents(100);
+        waitFor([&] { return counter.paints != before; });
+        pump(100);
     };
     pictures->SetSize(20, 20, 600, 300, 0);
     pictures->Show();

@@ -11,7 +11,7 @@
 
 #include "dict_recorder.h"
 #include "learning_support.h"
-#include "screenshot.h"
+#include "common/window_support.h"
 #include "text/numbers.h"
 
 #ifdef __WXGTK__

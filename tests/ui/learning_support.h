@@ -44,8 +44,7 @@ protected:
         // On a busy machine the motion may come later: wait until the board has seen it.
         const wxSize b = board();
         if (x < 0 || y < 0 || x >= b.x || y >= b.y) return;
-        wxStopWatch watch;
-        while ((win->iM_X != x || win->iM_Y != y) && watch.Time() < 2000) pump(5);
+        waitFor([&] { return win->iM_X == x && win->iM_Y == y; }, 2000);
     }
     // Presses the left button at `from` and lets it go at `to` (board points),
     // moving in a few steps as a hand would.

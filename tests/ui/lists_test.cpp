@@ -3,7 +3,6 @@
 // modules switched, deleted and saved, the current sentence found; the mouse
 // and keys are the real ones (wxUIActionSimulator under Xvfb).
 #include <wx/dcmemory.h>
-#include <wx/filename.h>
 #include <wx/tooltip.h>
 
 #include <cstdlib>
@@ -16,7 +15,7 @@
 #include "text/datetime.h"
 #include "learning_support.h"
 #include "ui/my_grid.h"
-#include "screenshot.h"
+#include "common/window_support.h"
 
 namespace fs = std::filesystem;
 
@@ -118,17 +117,6 @@ std::string fileText(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-const char* shotsFolder() {
-    const char* folder = std::getenv("LX_SHOTS");
-    if (!folder || !*folder) return nullptr;
-    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    return folder;
-}
-
-void shoot(wxWindow* w, const std::string& file) {
-    captureScreen(w->GetScreenRect(), file);
 }
 
 }  // namespace
@@ -457,54 +445,4 @@ TEST_F(ListsTest, ModulesSwitchedDeletedAndSaved) {
     goTo(kPageLearn);
     pump(50);
     EXPECT_LT(win->session.iTopItem, 0);
-}
-
-// Pictures of the three lists with the sample module and a few answers, for
-// a person to look at. Runs only when LX_SHOTS names a folder.
-TEST_F(ListsTest, ScreenshotsOfTheLists) {
-    const char* folder = shotsFolder();
-    if (!folder) GTEST_SKIP() << "set LX_SHOTS to a folder to take the pictures";
-    openWindow();
-    ASSERT_EQ(win->addModuleFrom("Data/Everyday.txt"), 0);
-    const int travel = db->addModule("Travel phrases.mp3", false);
-    db->addSentence(travel, "", "Where is the nearest underground station?", "");
-    db->addSentence(travel, "", "Two tickets to Edinburgh, please.", "");
-    db->addModule("Business English.mp3");
-    win->Move(0, 0);
-    win->Raise();
-    win->bModulesSetWasChanged = true;
-    goTo(kPageList);
-    goTo(kPageLearn);
-    answer(6);
-    // The first rows of the list: one mastered in all three, others on their
-    // way in the puzzle, typing and recording, one due tomorrow.
-    const char* rows[] = {
-        "igansw=7, rgansw=100.0, irng_2=8, rv_rtn=100.0, igrcrd=5, iaansw=14",
-        "igansw=3, rgansw=42.86, irng_2=0, rv_rtn=0.0, iaansw=3",
-        "igansw=7, rgansw=100.0, irng_2=450, rv_rtn=25.0, igrcrd=2, iaansw=11",
-        "igansw=7, rgansw=100.0, irng_2=810, rv_rtn=87.5, igrcrd=7, iaansw=19, dtansn=datetime('now', 'localtime', '+1 day')",
-    };
-    std::vector<long long> first;
-    dbDeals.exec("SELECT ididnt FROM items2 ORDER BY iplace, ididnt LIMIT 4;",
-                 [&](int, const char* const*, const char* const* v) { first.push_back(std::atoll(v[0])); });
-    for (size_t i = 0; i < first.size(); ++i)
-        dbDeals.exec((std::string("UPDATE items2 SET ") + rows[i] + " WHERE ididnt=?;").c_str(), nullptr, {first[i]});
-    goTo(kPageList);
-    pump(200);
-    shoot(win, std::string(folder) + "/list.png");
-
-    goTo(kPageStatistic);
-    clickButton(win->btnGetSttst);
-    for (const char* w : {"again", "could", "edinburgh"})
-        dbDeals.exec("UPDATE wrdstt SET istate=1, ianswr=2 WHERE twordd=?;", nullptr, {std::string(w)});
-    win->grdWrdsStat->ForceRefresh();
-    pump(200);
-    shoot(win, std::string(folder) + "/statistic.png");
-    clickButton(win->tglWrdStat2);
-    pump(200);
-    shoot(win, std::string(folder) + "/statistic-by-count.png");
-
-    goTo(kPageSetting);
-    pump(200);
-    shoot(win, std::string(folder) + "/setting.png");
 }

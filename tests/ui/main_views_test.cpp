@@ -24,18 +24,9 @@
 #include "ui/CommentsFrame.h"
 #include "ui/images__frame.h"
 #include "ui/learning_support.h"
-#include "screenshot.h"
+#include "common/window_support.h"
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > ms) return false;
-        pump(10);
-    }
-    return true;
-}
 
 wxImage surfaceImage(wxMemoryDC& dc, wxBitmap& bitmap) {
     dc.SelectObject(wxNullBitmap);

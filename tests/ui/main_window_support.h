@@ -1,15 +1,14 @@
 #pragma once
 // Shared pieces of the main window suites: a window whose controls the tests
-// can reach, a study database in a scratch folder, and event-loop pumping.
+// can reach and a study database in a scratch folder (the event loop and
+// the waits are common/window_support.h).
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
 
 #include <array>
 #include <string>
 
 #include "common/testutil.h"
+#include "common/window_support.h"
 #include "db/dbdeals.h"
 #include "dict/DictW.h"
 #include "schedule/schedule.h"
@@ -17,16 +16,6 @@
 #include "text/message.h"
 #include "text/settings.h"
 #include "ui/main.h"
-
-// Lets the event loop run for about `ms` milliseconds.
-inline void pump(int ms = 30) {
-    wxStopWatch watch;
-    do {
-        wxYield();
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(2);
-    } while (watch.Time() < ms);
-}
 
 // The main window with its controls in reach, and, named one by one, the
 // pieces of its state the tests look at where no control and no row of the

@@ -444,58 +444,50 @@ TEST_F(MainWindowTest, SettingsFileValuesThatNameNoItemShowTheFirstItem) {
     EXPECT_EQ(settings.iRecordingMod, 9);   // set only when the choice is touched
 }
 
-TEST_F(MainWindowTest, PuzzleMaximumIsClampedAndRecomputesTheRatings) {
+// The puzzle and recording maxima as typed on the Setting page: clamped to
+// their ranges, and the ratings of their kind (only) recomputed from the good
+// answers when the page is left with the maximum changed.
+TEST_F(MainWindowTest, MaximaAreClampedAndRecomputeTheirRatings) {
     const int m = db->addModule("Lesson.mp3");
-    for (int good = 0; good <= 11; ++good) db->addSentence(m, "", "Sentence", "", good, 0);
+    for (int good = 0; good <= 16; ++good) db->addSentence(m, "", "Sentence", "", good, good);
     openWindow();
 
+    struct Maximum {
+        wxTextCtrl* TestWindow::*field;
+        int Settings::*stored;
+        const char* rating;  // recomputed from the good answers of its kind
+        const char* other;   // left alone
+        int leaveFor;        // the page the Setting page is left for
+    };
+    const Maximum puzzle{&TestWindow::txtMaxTimesPzzl, &Settings::iMaxTimesPzzl, "rgansw", "rv_rtn", kPageLearn};
+    const Maximum recording{&TestWindow::txtMaxVoiceRcrd, &Settings::iMaxVoiceRcrd, "rv_rtn", "rgansw", kPageEdit};
     struct Case {
+        const Maximum& maximum;
         const char* typed;
         int stored;
         bool recomputed;
     };
     const Case cases[] = {
-        {"1", 3, true}, {"50", 10, true}, {"4", 4, true}, {"4", 4, false}, {"abc", 3, true},
-        {"", 3, false}, {"12abc", 10, true}, {"-7", 3, true}, {"99999999999999999999", 10, true},
+        {puzzle, "1", 3, true},        {puzzle, "50", 10, true},        {puzzle, "4", 4, true},
+        {puzzle, "4", 4, false},       {puzzle, "abc", 3, true},        {puzzle, "", 3, false},
+        {puzzle, "12abc", 10, true},   {puzzle, "-7", 3, true},         {puzzle, "99999999999999999999", 10, true},
+        {recording, "1", 3, true},     {recording, "50", 15, true},     {recording, "8", 8, true},
+        {recording, "8", 8, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        dbDeals.exec("UPDATE items2 SET rgansw = -1.0;");
+        SCOPED_TRACE(std::string(c.maximum.rating) + " maximum typed as \"" + c.typed + "\"");
+        dbDeals.exec("UPDATE items2 SET rgansw = -1.0, rv_rtn = -1.0;");
         goTo(kPageSetting);
-        win->txtMaxTimesPzzl->ChangeValue(c.typed);
-        goTo(kPageLearn);
-        EXPECT_EQ(settings.iMaxTimesPzzl, c.stored);
-        const std::vector<double> r = columnValues(dbDeals, "rgansw");
-        ASSERT_EQ(r.size(), 12u);
-        for (int good = 0; good <= 11; ++good) {
-            const double want = !c.recomputed ? -1.0 : good < c.stored ? good * 100.0 / c.stored : 100.0;
-            EXPECT_NEAR(r[good], want, 1e-9) << "igansw " << good;
-        }
-    }
-}
-
-TEST_F(MainWindowTest, RecordingMaximumIsClampedAndRecomputesTheRatings) {
-    const int m = db->addModule("Lesson.mp3");
-    for (int good = 0; good <= 16; ++good) db->addSentence(m, "", "Sentence", "", 0, good);
-    openWindow();
-
-    struct Case {
-        const char* typed;
-        int stored;
-        bool recomputed;
-    };
-    for (const Case& c : {Case{"1", 3, true}, Case{"50", 15, true}, Case{"8", 8, true}, Case{"8", 8, false}}) {
-        SCOPED_TRACE(c.typed);
-        dbDeals.exec("UPDATE items2 SET rv_rtn = -1.0;");
-        goTo(kPageSetting);
-        win->txtMaxVoiceRcrd->ChangeValue(c.typed);
-        goTo(kPageEdit);
-        EXPECT_EQ(settings.iMaxVoiceRcrd, c.stored);
-        const std::vector<double> r = columnValues(dbDeals, "rv_rtn");
+        (win->*c.maximum.field)->ChangeValue(c.typed);
+        goTo(c.maximum.leaveFor);
+        EXPECT_EQ(settings.*c.maximum.stored, c.stored);
+        const std::vector<double> r = columnValues(dbDeals, c.maximum.rating);
+        ASSERT_EQ(r.size(), 17u);
         for (int good = 0; good <= 16; ++good) {
             const double want = !c.recomputed ? -1.0 : good < c.stored ? good * 100.0 / c.stored : 100.0;
-            EXPECT_NEAR(r[good], want, 1e-9) << "igrcrd " << good;
+            EXPECT_NEAR(r[good], want, 1e-9) << good << " good answers";
         }
+        EXPECT_EQ(columnValues(dbDeals, c.maximum.other), std::vector<double>(17, -1.0));
     }
 }
 

@@ -15,7 +15,7 @@
 #include "fixtures/speech.h"
 #include "ui/MakeModuleDialog.h"
 #include "ui/main_window_support.h"
-#include "screenshot.h"
+#include "common/window_support.h"
 
 namespace fs = std::filesystem;
 
@@ -166,8 +166,7 @@ TEST_F(MakeModuleDialogTest, TheSettingPageButtonOpensTheDialog) {
     closer.Start(100);
     win->Raise();
     click(win->makeModuleButton());
-    wxStopWatch watch;
-    while (!seen && watch.Time() < 5000) pump(50);
+    waitFor([&] { return seen; });
     closer.Stop();
     pump(100);
     EXPECT_TRUE(seen) << "the dialog came up";

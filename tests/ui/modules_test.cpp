@@ -49,7 +49,10 @@ TEST_F(MainWindowTest, AClickDuringAnImportWaitsForItsEnd) {
             const wxRect r = w->btnShowAnsw->GetScreenRect();
             sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
             sim.MouseClick();
-            wxMilliSleep(300);  // the click is waiting in the display's queue now
+            // Time for the click to reach the program's queue, so that the
+            // import runs with it waiting there (were it late, the test would
+            // only ask less, never fail).
+            wxMilliSleep(300);
         }
         shownInTransaction = shownInTransaction || dbDeals.inTransaction();
         progress->ShowProgress(label, done, total);
@@ -57,7 +60,8 @@ TEST_F(MainWindowTest, AClickDuringAnImportWaitsForItsEnd) {
     setHideProgressHandler([&] { progress->HideProgress(); });
     ASSERT_EQ(w->addModuleFrom("Data/Everyday.txt"), 0);
     const std::vector<bool> duringImport = clicks;
-    pump(300);
+    waitFor([&] { return !clicks.empty(); });
+    pump(50);  // a second handling of the click would come now
     setProgressHandler(previous);
     setHideProgressHandler(nullptr);
     EXPECT_TRUE(shownInTransaction) << "the progress was shown while the transaction was open";
@@ -78,13 +82,10 @@ TEST_F(MainWindowTest, AClickDuringAnImportWaitsForItsEnd) {
     };
     const wxColour underneath = pixelAtProgress();
     progress->ShowProgress("Again", 1, 2);
-    pump(300);
-    EXPECT_NE(pixelAtProgress().GetRGB(), underneath.GetRGB()) << "the progress window is on the screen";
-    if (const char* folder = std::getenv("LX_SHOTS"); folder && *folder) {
-        const wxRect r = w->GetScreenRect();
-        std::system(wxString::Format("import -window root -crop %dx%d+%d+%d '%s/progress.png'", r.width, r.height, r.x,
-                                     r.y, folder).utf8_str());
-    }
+    EXPECT_TRUE(waitFor([&] { return pixelAtProgress().GetRGB() != underneath.GetRGB(); }))
+        << "the progress window is on the screen";
+    if (const char* folder = std::getenv("LX_SHOTS"); folder && *folder)
+        captureScreen(w->GetScreenRect(), std::string(folder) + "/progress.png");
     progress->HideProgress();
     pump(100);
 }

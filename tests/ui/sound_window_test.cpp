@@ -106,15 +106,6 @@ protected:
         pump(60);
     }
 
-    template <class F>
-    static bool waitFor(F done, int ms = 8000) {
-        wxStopWatch watch;
-        while (!done()) {
-            if (watch.Time() > ms) return false;
-            pump(10);
-        }
-        return true;
-    }
     // Lets the timers tick a couple of times at the clock's current second.
     static void ticks() { pump(450); }
 
@@ -268,7 +259,7 @@ TEST_F(SoundWindowTest, TheWindowRunsTheThreeWorkersUntilItCloses) {
     closeWindow();
     // A joined thread can still be listed for a moment while the system
     // takes it down (seen on a loaded machine).
-    waitFor([&] { return ownThreads() == before; }, 2000);
+    waitFor([&] { return ownThreads() == before; });
     EXPECT_EQ(ownThreads(), before) << "the three workers have ended";
     EXPECT_TRUE(dbDeals.isOpen()) << "the database is the application's";
 }

@@ -1,12 +1,12 @@
 // Pictures of the typing exercise (boxes on the board, some words typed) and
-// of the Edit page, for a person to look at. Runs only when LX_SHOTS names a
-// folder (LX_SHOTS=/tmp/shots xvfb-run -a test_ui); needs ImageMagick's "import".
+// of the Edit page, for a person to look at. Part of the picture maker
+// lx_shots (see every_page.cpp).
 #include <wx/filename.h>
 
 #include <cstdlib>
 
-#include "learning_support.h"
-#include "screenshot.h"
+#include "ui/learning_support.h"
+#include "common/window_support.h"
 
 namespace {
 

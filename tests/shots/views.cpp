@@ -1,7 +1,5 @@
 // Pictures of the Graphs page and the pictures window, for a person to look
-// at. Runs only when LX_SHOTS names a folder:
-//   LX_SHOTS=/tmp/shots xvfb-run -a -s "-screen 0 1280x1024x24" tests/test_ui --gtest_filter='ViewShots*'
-// Needs ImageMagick's "import".
+// at. Part of the picture maker lx_shots (see every_page.cpp).
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
@@ -16,8 +14,7 @@
 #include "ui/graphs.h"
 #include "ui/images__frame.h"
 #include "ui/resources.h"
-#include "views_support.h"
-#include "screenshot.h"
+#include "common/window_support.h"
 
 namespace {
 
@@ -119,12 +116,12 @@ TEST(ViewShots, GraphsPage) {
         GraphsView::CopySurface(dc, surface.dc);
     });
     frame->Show();
-    pumpEvents(300);
+    pump(300);
     auto show = [&](const std::string& name) {
         const wxSize s = panel->GetClientSize();
         view.ShowGrphs(surface.dc, s.x, s.y, h, a, b);
         panel->Refresh(false);
-        pumpEvents(300);
+        pump(300);
         shoot(frame, std::string(folder) + "/" + name);
     };
     show("graphs-1-opening.png");
@@ -143,7 +140,7 @@ TEST(ViewShots, GraphsPage) {
     std::printf("history: %zu answers, score %.1f -> %.1f, trend %.5f x + %.2f\n", h.size(), h.front().dRating,
                 h.back().dRating, a, b);
     frame->Destroy();
-    pumpEvents(50);
+    pump(50);
 }
 
 TEST(ViewShots, PicturesWindow) {
@@ -166,9 +163,9 @@ TEST(ViewShots, PicturesWindow) {
         pictures->SetSize(s.rect.x, s.rect.y, s.rect.width, s.rect.height, 0);
         pictures->Show();
         pictures->ShowPicts();
-        pumpEvents(400);
+        pump(400);
         shoot(pictures, std::string(folder) + "/" + s.name);
     }
     parent->Destroy();
-    pumpEvents(50);
+    pump(50);
 }

@@ -1,13 +1,12 @@
 // Pictures of the Learn page for a person to look at: a sentence half
-// assembled on the board, and the same sentence solved. Runs only when
-// LX_SHOTS names a folder (LX_SHOTS=/tmp/shots xvfb-run -a test_ui); needs
-// ImageMagick's "import".
+// assembled on the board, and the same sentence solved. Part of the picture
+// maker lx_shots (see every_page.cpp).
 #include <wx/filename.h>
 
 #include <cstdlib>
 
-#include "learning_support.h"
-#include "screenshot.h"
+#include "ui/learning_support.h"
+#include "common/window_support.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
-// Pictures of every page of the main window, for a person to look at. Runs
-// only when LX_SHOTS names a folder: LX_SHOTS=/tmp/shots xvfb-run -a test_ui.
+// Pictures of every page of the main window, for a person to look at. Part
+// of the picture maker lx_shots, a tool rather than a test: ctest does not run
+// it. Takes the pictures into the folder LX_SHOTS names:
+//   LX_SHOTS=/tmp/shots xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/lx_shots
 // Needs ImageMagick's "import".
 #include <wx/filename.h>
 
 #include <cstdlib>
 
-#include "main_window_support.h"
-#include "screenshot.h"
+#include "ui/main_window_support.h"
+#include "common/window_support.h"
 
 TEST_F(MainWindowTest, ScreenshotOfEveryPage) {
     const char* folder = std::getenv("LX_SHOTS");
