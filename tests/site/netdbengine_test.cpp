@@ -30,6 +30,17 @@ SiteConfig fastConfig(const wxString& host) {
     return c;
 }
 
+// A call that must end without waiting for any of its limits runs with
+// limits far beyond what a loaded machine adds to it, and must end within
+// half of one: a wait for a limit fails it, a slow machine does not.
+constexpr long kPrompt = -1;
+SiteConfig configFor(const wxString& host, long maxMs) {
+    SiteConfig c = fastConfig(host);
+    if (maxMs == kPrompt) c.timeout = c.resolvePause = 10s;
+    return c;
+}
+long boundOf(long maxMs) { return maxMs == kPrompt ? 5000 : maxMs; }
+
 long msSince(Clock::time_point t) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
@@ -215,16 +226,17 @@ TEST(SiteReplies, FailuresGiveTheFailureTextWithinTheirBounds) {
         int code;
         long maxMs;
     } cases[] = {
-        {"404", httpAnswer("404 Not Found", "<html>gone</html>"), nullptr, 6, 300},
-        {"status that is no number", rawAnswer("HTTP/1.0 abc\r\n\r\n"), nullptr, 6, 300},
-        {"no site", rawAnswer(""), "", 3, 100},
-        {"SiteHost that names no port", rawAnswer(""), "127.0.0.1:http", 3, 100},
-        {"connection refused", rawAnswer(""), "refusing", 3, 300},
+        {"404", httpAnswer("404 Not Found", "<html>gone</html>"), nullptr, 6, kPrompt},
+        {"status that is no number", rawAnswer("HTTP/1.0 abc\r\n\r\n"), nullptr, 6, kPrompt},
+        {"no site", rawAnswer(""), "", 3, kPrompt},
+        {"SiteHost that names no port", rawAnswer(""), "127.0.0.1:http", 3, kPrompt},
+        {"connection refused", rawAnswer(""), "refusing", 3, kPrompt},
         {"connection that never completes", rawAnswer(""), "stalled", 3, 3000},
         {"host that does not resolve: three attempts, two pauses", rawAnswer(""), kUnresolvable, 3, 1500},
-        {"no answer in time", rawAnswer("HTTP/1.0 200 OK\r\n\r\n{}", 3s), nullptr, 1, 1200},
-        {"closed without an answer", rawAnswer(""), nullptr, 1, 300},
-        {"not HTTP", rawAnswer("SSH-2.0-OpenSSH_9.2\r\n\r\n"), nullptr, 2, 300},
+        // The stand-in answers after 3 s: anything sooner is the time-out's work.
+        {"no answer in time", rawAnswer("HTTP/1.0 200 OK\r\n\r\n{}", 3s), nullptr, 1, 2500},
+        {"closed without an answer", rawAnswer(""), nullptr, 1, kPrompt},
+        {"not HTTP", rawAnswer("SSH-2.0-OpenSSH_9.2\r\n\r\n"), nullptr, 2, kPrompt},
         {"header lines without end", trickleAnswer("HTTP/1.0 200 OK\r\n", "X-More: yes\r\n", 20ms), nullptr, 1, 1200},
         {"header line without end", trickleAnswer("HTTP/1.0 200 OK\r\nX-Long: ", std::string(8192, 'a'), 1ms), nullptr,
          2, 1200},
@@ -237,10 +249,10 @@ TEST(SiteReplies, FailuresGiveTheFailureTextWithinTheirBounds) {
                                                                : wxString(c.host);
         const auto start = Clock::now();
         const wxString reply =
-            NetDBEngine(fastConfig(host)).requestToSite("a b", wxString::FromUTF8("ä"), "");
+            NetDBEngine(configFor(host, c.maxMs)).requestToSite("a b", wxString::FromUTF8("ä"), "");
         const long ms = msSince(start);
         EXPECT_EQ(reply, wxString::FromUTF8((kFailure + std::to_string(c.code) + "\n" + path).c_str())) << c.what;
-        EXPECT_LE(ms, c.maxMs) << c.what;
+        EXPECT_LE(ms, boundOf(c.maxMs)) << c.what;
         if (std::string(c.what).find("pauses") != std::string::npos) {
             EXPECT_GE(ms, 500) << c.what;
         }
@@ -260,8 +272,8 @@ TEST(SiteReplies, BodiesAreBoundedInSizeAndTime) {
         {"more than 1 MiB: the first MiB", httpAnswer("200 OK", big), big.substr(0, 1 << 20), 25000, 10s},
         {"a body that trickles forever: what came in time", trickleAnswer("HTTP/1.0 200 OK\r\n\r\n{", "a", 10ms), "",
          1200},
-        {"bytes that are not UTF-8", httpAnswer("200 OK", "ok\xFF"), "ok\xEF\xBF\xBD", 300},
-        {"a zero byte", httpAnswer("200 OK", std::string("a\0b", 3)), std::string("a\0b", 3), 300},
+        {"bytes that are not UTF-8", httpAnswer("200 OK", "ok\xFF"), "ok\xEF\xBF\xBD", kPrompt, 10s},
+        {"a zero byte", httpAnswer("200 OK", std::string("a\0b", 3)), std::string("a\0b", 3), kPrompt, 10s},
     };
     for (const auto& c : cases) {
         StandInSite site(c.answer);
@@ -270,7 +282,7 @@ TEST(SiteReplies, BodiesAreBoundedInSizeAndTime) {
         config.timeout = c.limit;
         const wxString reply = NetDBEngine(config).inquireToSite("x");
         const long ms = msSince(start);
-        EXPECT_LE(ms, c.maxMs) << c.what;
+        EXPECT_LE(ms, boundOf(c.maxMs)) << c.what;
         const wxScopedCharBuffer utf8 = reply.utf8_str();
         const std::string got(utf8.data(), utf8.length());
         if (c.body.empty()) {  // the trickle: "{" and some of the "a"s, cut by the time-out
@@ -295,18 +307,20 @@ TEST(SiteProbe, StatusAndLocation) {
         const char* location;
         long maxMs;
     } cases[] = {
-        {"200", httpAnswer("200 OK", "User-agent: *\n"), nullptr, 200, "", 300},
+        {"200", httpAnswer("200 OK", "User-agent: *\n"), nullptr, 200, "", kPrompt},
         {"301 with Location",
          httpAnswer("301 Moved Permanently", "", "Location: https://lexorin.example/robots.txt\r\n"),
-         nullptr, 301, "https://lexorin.example/robots.txt", 300},
+         nullptr, 301, "https://lexorin.example/robots.txt", kPrompt},
         {"302 with location in lower case", httpAnswer("302 Found", "", "location: /elsewhere\r\n"), nullptr, 302,
-         "/elsewhere", 300},
-        {"404", httpAnswer("404 Not Found", "", "Location: /not-for-a-failure\r\n"), nullptr, 404, "", 300},
-        {"no site", rawAnswer(""), "", 0, "", 100},
-        {"connection refused", rawAnswer(""), "refusing", 0, "", 300},
+         "/elsewhere", kPrompt},
+        {"404", httpAnswer("404 Not Found", "", "Location: /not-for-a-failure\r\n"), nullptr, 404, "", kPrompt},
+        {"no site", rawAnswer(""), "", 0, "", kPrompt},
+        {"connection refused", rawAnswer(""), "refusing", 0, "", kPrompt},
         {"connection that never completes", rawAnswer(""), "stalled", 0, "", 3000},
-        {"host that does not resolve: one attempt, no pause", rawAnswer(""), kUnresolvable, 0, "", 200},
-        {"no answer in time", rawAnswer("HTTP/1.0 200 OK\r\n\r\n", 3s), nullptr, 0, "", 1200},
+        // A second attempt would first pause for 10 s.
+        {"host that does not resolve: one attempt, no pause", rawAnswer(""), kUnresolvable, 0, "", kPrompt},
+        // The stand-in answers after 3 s: anything sooner is the time-out's work.
+        {"no answer in time", rawAnswer("HTTP/1.0 200 OK\r\n\r\n", 3s), nullptr, 0, "", 2500},
     };
     for (const auto& c : cases) {
         StandInSite site(c.answer);
@@ -315,11 +329,11 @@ TEST(SiteProbe, StatusAndLocation) {
                            : std::string(c.host) == "stalled" ? stalled.host()
                                                                : wxString(c.host);
         const auto start = Clock::now();
-        const SiteProbeResult r = NetDBEngine(fastConfig(host)).testRequest(host);
+        const SiteProbeResult r = NetDBEngine(configFor(host, c.maxMs)).testRequest(host);
         const long ms = msSince(start);
         EXPECT_EQ(r.httpStatus, c.status) << c.what;
         EXPECT_EQ(r.location, c.location) << c.what;
-        EXPECT_LE(ms, c.maxMs) << c.what;
+        EXPECT_LE(ms, boundOf(c.maxMs)) << c.what;
         EXPECT_LE(r.elapsedMs, ms) << c.what;
         if (c.answer.delay > 0ms) {
             EXPECT_GE(r.elapsedMs, 350) << c.what;  // the whole wait is counted
@@ -459,7 +473,7 @@ TEST(SiteStartUp, VersionIsAskedOnlyAfterAProbeAnswered200) {
         }
     }
     const auto start = Clock::now();
-    EXPECT_EQ(checkNewVersion(fastConfig(""), "ABC", "10.0.8.7"), "");
-    EXPECT_EQ(checkNewVersion(fastConfig(kUnresolvable), "ABC", "10.0.8.7"), "");
-    EXPECT_LE(msSince(start), 200);  // neither waits: no site, and the probe does not retry
+    EXPECT_EQ(checkNewVersion(configFor("", kPrompt), "ABC", "10.0.8.7"), "");
+    EXPECT_EQ(checkNewVersion(configFor(kUnresolvable, kPrompt), "ABC", "10.0.8.7"), "");
+    EXPECT_LE(msSince(start), boundOf(kPrompt));  // neither waits: no site, and the probe does not retry
 }
