@@ -16,6 +16,7 @@
 // The MP3 is written without the LAME info frame (lame -t), so the decoder
 // yields lame's encoder delay (576 samples) and its own (529 samples) before
 // the first input sample; the positions include both.
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,7 +117,10 @@ constexpr const char* kHelp =
     "                       (without either, the layout is guessed)\n"
     "  --min-score S        a sentence matched below S (0..1, default 0.2) is poor\n"
     "  --force              write the module even when TEXT does not match REC\n"
-    "  A TEXT of more than 6 words for each second of REC is refused at once.\n"
+    "  Speech of REC that matches no part of TEXT (an introduction, a closing) is\n"
+    "  left out of every sentence, and a sentence REC does not hold ('-') is left\n"
+    "  out of the module; both are listed. A TEXT of more than 6 words for each\n"
+    "  second of REC is refused at once.\n"
     "\n"
     "From a recording and its subtitles (SRT or WebVTT):\n"
     "  --subs SUBS REC OUT/BASE  each subtitle is a sentence, played from its times\n"
@@ -334,13 +338,6 @@ std::string jpeg(const std::string& tmp, size_t k, const std::string& picture) {
     die(picture + ": larger than 128 KiB even as a small JPEG");
 }
 
-std::string clock(double sec) {
-    char b[32];
-    const int h = static_cast<int>(sec / 3600), m = static_cast<int>(sec / 60) % 60;
-    std::snprintf(b, sizeof b, "%d:%02d:%05.2f", h, m, sec - h * 3600 - m * 60);
-    return b;
-}
-
 // The text cut to about n characters, whole UTF-8 characters only.
 std::string excerpt(const std::string& s, size_t n) {
     size_t chars = 0, i = 0;
@@ -411,16 +408,20 @@ int makeFromRecording(int argc, char** argv) {
     if (!quiet || res.status == makemodule::Result::Status::Refused) {
         for (size_t k = 0; k < res.sentences.size(); ++k) {
             const auto& s = res.sentences[k];
-            std::printf("%4zu  %s - %s", k + 1, clock(s.startSec).c_str(), clock(s.endSec).c_str());
-            if (aligned) std::printf("  %4.2f%s", s.score, s.poor ? " ?" : "  ");
+            std::printf("%4zu  %s - %s", k + 1, makemodule::clockTime(s.startSec).c_str(), makemodule::clockTime(s.endSec).c_str());
+            if (aligned) std::printf("  %4.2f%s", s.score, !s.found ? " -" : s.poor ? " ?" : "  ");
             std::printf("  %s\n", excerpt(s.text, 60).c_str());
         }
     }
+    for (const std::string& l : makemodule::leftOutLines(res)) std::printf("%s\n", l.c_str());
     for (const std::string& n : res.notes) std::printf("note: %s\n", n.c_str());
     switch (res.status) {
     case makemodule::Result::Status::Done:
         for (const std::string& m : res.modules) std::printf("%s\n", m.c_str());
-        std::printf("%zu sentences from %s of sound", res.sentences.size(), clock(res.recordingSeconds).c_str());
+        std::printf("%zu sentences from %s of sound",
+                    static_cast<size_t>(std::count_if(res.sentences.begin(), res.sentences.end(),
+                                                      [](const makemodule::SentenceResult& x) { return x.found; })),
+                    makemodule::clockTime(res.recordingSeconds).c_str());
         if (aligned) std::printf(", %zu matched poorly", res.poorCount);
         std::printf("\n");
         return makemodule::kExitDone;

@@ -3,6 +3,11 @@
 //    than the aligner's (flite slt, slower, higher, noise, uneven pauses): the
 //    share of sentence starts and ends found within 150 ms of the truth
 //    (target >= 95 %) and the median error;
+//  a recording as learners have them: a spoken introduction and a closing
+//    that the text lacks, three sentences the text skips, two sentences of
+//    the text the recording does not hold: the share of bounds within 150 ms
+//    (target >= 98 %), the largest error (target <= 0.5 s), and what was left out;
+//  a text 50 times longer than the recording: refused (target: within 2 s);
 //  speed: a 60-minute MP3 and its running text, the command as a learner runs
 //    it: wall time against the recording's length (target <= 0.05x) and the
 //    command's peak memory (target <= 500 MB).
@@ -164,13 +169,124 @@ void accuracy(const std::string& table, const std::vector<std::pair<double, doub
                 err[err.size() * 9 / 10] * 1000, err.back() * 1000);
 }
 
+// The recording of item 1: intro + body (three of its sentences not in the
+// text) + closing; the text: the body without those three, with two sentences
+// the recording does not hold. Cached like the others. truth[k]: the bounds of
+// text sentence k, or (-1, -1) when the recording does not hold it.
+bool makeRealistic(const std::vector<std::string>& all, const std::vector<std::string>& other, const fx::SpeechOptions& o,
+                   Made& m, std::vector<std::pair<double, double>>& speechLeftOut) {
+    const fs::path dir = fs::path(LX_BENCH_CACHE);
+    fs::create_directories(dir);
+    m.mp3 = (dir / "real-100.mp3").string();
+    m.text = (dir / "real-100.txt").string();
+    const std::string truthFile = (dir / "real-100.truth").string();
+    const std::vector<std::string> intro(other.begin(), other.begin() + 3), closing(other.begin() + 3, other.begin() + 5);
+    const std::vector<std::string> extra(other.begin() + 5, other.begin() + 7);
+    const std::vector<std::string> body(all.begin(), all.begin() + 100);
+    const size_t skipped[] = {30, 31, 70};  // body sentences the text lacks
+    const size_t extraAt[] = {50, 85};      // body sentences the text's extras come before
+    if (!fs::exists(m.mp3) || !fs::exists(truthFile)) {
+        std::vector<std::string> spoken(intro);
+        spoken.insert(spoken.end(), body.begin(), body.end());
+        spoken.insert(spoken.end(), closing.begin(), closing.end());
+        std::fprintf(stderr, "making real-100: %zu sentences...\n", spoken.size());
+        std::string error;
+        auto sp = fx::speakSentences(spoken, o, &error);
+        if (!sp) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+        fx::Mp3Options mo;
+        mo.bitrate = 48;
+        if (!fx::makeMp3(m.mp3, sp->pcm, mo, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+        std::ofstream t(m.text);
+        std::ofstream f(truthFile);
+        // Left-out speech first: the introduction, the skipped sentences, the closing.
+        const auto span = [&](size_t from, size_t to) { f << sp->truth[from].first << " " << sp->truth[to - 1].second << "\n"; };
+        span(0, intro.size());
+        for (size_t k : skipped) span(intro.size() + k, intro.size() + k + 1);
+        span(intro.size() + body.size(), spoken.size());
+        f << "text\n";
+        for (size_t k = 0; k < body.size(); ++k) {
+            for (size_t e = 0; e < 2; ++e)
+                if (extraAt[e] == k) {
+                    t << extra[e] << " ";
+                    f << "-1 -1\n";
+                }
+            if (std::find(std::begin(skipped), std::end(skipped), k) != std::end(skipped)) continue;
+            t << body[k] << (k % 5 == 4 ? "\n\n" : " ");
+            f << sp->truth[intro.size() + k].first << " " << sp->truth[intro.size() + k].second << "\n";
+        }
+    }
+    std::ifstream f(truthFile);
+    std::string line;
+    bool text = false;
+    m.truth.clear();
+    speechLeftOut.clear();
+    const double delay = fx::kMp3Delay / 22050.0;
+    while (std::getline(f, line)) {
+        if (line == "text") {
+            text = true;
+            continue;
+        }
+        double a = 0, b = 0;
+        std::istringstream(line) >> a >> b;
+        if (a >= 0) a += delay, b += delay;
+        (text ? m.truth : speechLeftOut).emplace_back(a, b);
+    }
+    m.seconds = speechLeftOut.empty() ? 0 : speechLeftOut.back().second + 1;
+    return !m.truth.empty();
+}
+
+// The table's sentences against the truth, where the recording holds them;
+// the text's sentences it does not hold must come out marked "-".
+void realAccuracy(const std::string& table, const std::vector<std::pair<double, double>>& truth) {
+    std::vector<double> err;
+    size_t k = 0, rightlyOut = 0, wronglyOut = 0, missed = 0;
+    std::istringstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        int n, h1, m1, h2, m2;
+        double s1, s2, score;
+        char mark[4] = "";
+        if (std::sscanf(line.c_str(), "%d %d:%d:%lf - %d:%d:%lf %lf %1s", &n, &h1, &m1, &s1, &h2, &m2, &s2, &score, mark) < 8)
+            continue;
+        if (k >= truth.size()) break;
+        const bool out = std::string(mark) == "-";
+        if (truth[k].first < 0) {
+            (out ? rightlyOut : missed)++;
+        } else if (out) {
+            ++wronglyOut;
+        } else {
+            err.push_back(std::abs(h1 * 3600 + m1 * 60 + s1 - truth[k].first));
+            err.push_back(std::abs(h2 * 3600 + m2 * 60 + s2 - truth[k].second));
+        }
+        ++k;
+    }
+    std::printf("  text sentences in the table: %zu of %zu\n", k, truth.size());
+    std::printf("  sentences the recording lacks, left out: %zu of 2; found in it wrongly: %zu; left out wrongly: %zu\n",
+                rightlyOut, missed, wronglyOut);
+    if (err.empty()) return;
+    std::sort(err.begin(), err.end());
+    const auto within = std::count_if(err.begin(), err.end(), [](double e) { return e <= 0.150; });
+    std::printf("  starts and ends within 150 ms: %.1f %% of %zu (target >= 98 %%)\n",
+                100.0 * static_cast<double>(within) / static_cast<double>(err.size()), err.size());
+    std::printf("  median error %.0f ms, largest %.0f ms (target <= 500 ms)\n", err[err.size() / 2] * 1000,
+                err.back() * 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool skipHour = argc > 1 && std::string(argv[1]) == "--skip-hour";
     const std::vector<std::string> all = corpus();
     std::printf("corpus: %zu sentences from /usr/share/common-licenses\n", all.size());
+    // The maker writes over no file: each run begins with an empty folder.
     const std::string out = (fs::path(LX_BENCH_CACHE) / "out").string();
+    fs::remove_all(out);
     fs::create_directories(out);
 
     fx::SpeechOptions acc;
@@ -189,6 +305,39 @@ int main(int argc, char** argv) {
     if (!ok) std::printf("  the command failed or refused the text: see %s/tool.log\n", LX_BENCH_CACHE);
     accuracy(table, a.truth, 0);
     std::printf("  %.1f s for %.1f min of sound\n", sec, a.seconds / 60);
+
+    // Speech outside the text, and text outside the speech.
+    {
+        // Sentences the body does not hold: from the end of the corpus.
+        const std::vector<std::string> other(all.end() - 7, all.end());
+        Made rm;
+        std::vector<std::pair<double, double>> speechOut;
+        if (!makeRealistic(all, other, acc, rm, speechOut)) return 1;
+        const bool ok3 = runTool({LX_TOOL, "--audio", rm.mp3, rm.text, out + "/real", "--running"}, sec, mb, table);
+        std::printf("\nreal recording: %.1f min, an introduction (%.1f s) and a closing (%.1f s) the text lacks, three "
+                    "sentences it skips, two it has that the recording lacks\n",
+                    rm.seconds / 60, speechOut.front().second - speechOut.front().first,
+                    speechOut.back().second - speechOut.back().first);
+        if (!ok3) std::printf("  the command failed or refused the text: see %s/tool.log\n", LX_BENCH_CACHE);
+        realAccuracy(table, rm.truth);
+        std::printf("  speech left out (truth, s):");
+        for (auto [x, y] : speechOut) std::printf(" %.2f-%.2f", x, y);
+        std::printf("\n  the command's:\n");
+        std::istringstream lines(table);
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("left out", 0) == 0) std::printf("    %s\n", l.c_str());
+
+        // The text 50 times over for the same recording.
+        const std::string longText = (fs::path(LX_BENCH_CACHE) / "real-100-x50.txt").string();
+        {
+            const std::string once = readAll(rm.text);
+            std::ofstream t(longText);
+            for (int k = 0; k < 50; ++k) t << once << "\n\n";
+        }
+        const bool refused = !runTool({LX_TOOL, "--audio", rm.mp3, longText, out + "/long", "--running"}, sec, mb, table);
+        std::printf("\na text 50 times the recording's (%.1f MB): %s in %.2f s (target: refused within 2 s), peak %.0f MB\n",
+                    static_cast<double>(fs::file_size(longText)) / 1e6, refused ? "refused" : "NOT refused", sec, mb);
+    }
 
     if (skipHour) return 0;
     fx::SpeechOptions hour;

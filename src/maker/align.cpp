@@ -207,6 +207,46 @@ double pathCost(const float* a, size_t na, const float* b, size_t nb, int dim, s
     return static_cast<double>(prev[m - 1]) / static_cast<double>(n + m);
 }
 
+Placement placeWithin(const std::vector<float>& a, size_t a0, size_t a1, const std::vector<float>& b, size_t b0,
+                      size_t b1, int dim, size_t minLen, size_t maxLen) {
+    Placement best;
+    if (a1 <= a0 || b1 <= b0 || minLen > maxLen) return best;
+    const size_t m = b1 - b0, n = a1 - a0;
+    const auto D = static_cast<size_t>(dim);
+    // Every frame of a is paired with one frame of b, each a little after the
+    // one before (0 to kMaxStep frames): every path sums n distances, so a
+    // short stretch is not cheaper for being short. The sums along the best
+    // path to each cell, and the column its path began in (any of the first row).
+    constexpr size_t kMaxStep = 3;
+    std::vector<float> prev(m), cur(m);
+    std::vector<uint32_t> prevFrom(m), curFrom(m);
+    for (size_t i = 0; i < n; ++i) {
+        const float* ai = &a[(a0 + i) * D];
+        for (size_t j = 0; j < m; ++j) {
+            float v = i == 0 ? 0.0f : kInf;
+            uint32_t from = static_cast<uint32_t>(j);
+            for (size_t s = 0; i > 0 && s <= std::min(j, kMaxStep); ++s)
+                if (prev[j - s] < v) v = prev[j - s], from = prevFrom[j - s];
+            cur[j] = v + dist(ai, &b[(b0 + j) * D], dim);
+            curFrom[j] = from;
+        }
+        prev.swap(cur);
+        prevFrom.swap(curFrom);
+    }
+    for (size_t j = 0; j < m; ++j) {
+        const size_t len = j - prevFrom[j] + 1;
+        if (len < minLen || len > maxLen) continue;
+        const double c = static_cast<double>(prev[j]) / static_cast<double>(n);
+        if (!best.found || c < best.cost) {
+            best.found = true;
+            best.cost = c;
+            best.start = b0 + prevFrom[j];
+            best.end = b0 + j;
+        }
+    }
+    return best;
+}
+
 double matchScore(const std::vector<float>& a, size_t a0, size_t a1, const std::vector<float>& b, size_t nb, size_t b0,
                   size_t b1, int dim, uint32_t seed) {
     if (a1 <= a0 || b1 <= b0 || nb < 2) return 1.0;
@@ -255,14 +295,17 @@ double refineBound(const std::vector<float>& level, double jd, bool isStart, int
         if (v < best) best = v, q = k;
     }
     if (smooth(q) > pause) return static_cast<double>(q);  // no pause here: cut at the quietest point
+    // In a pause: the sentence begins where it ends (or ends where it began),
+    // however far that is. The path puts a long pause's frames on whichever
+    // row costs least, often the sentence's first or last sound.
     constexpr int kGuard = 2;  // 20 ms, so no sound of the word is cut off
     if (isStart) {
         int64_t k = q;
-        while (k < hi && level[static_cast<size_t>(k)] <= pause) ++k;
+        while (k < b - 1 && level[static_cast<size_t>(k)] <= pause) ++k;
         return static_cast<double>(std::max<int64_t>(q, k - kGuard));
     }
     int64_t k = q;
-    while (k > lo && level[static_cast<size_t>(k)] <= pause) --k;
+    while (k > a && level[static_cast<size_t>(k)] <= pause) --k;
     return static_cast<double>(std::min<int64_t>(q, k + kGuard));
 }
 

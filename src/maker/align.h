@@ -37,6 +37,18 @@ WarpPath warp(const std::vector<float>& a, size_t na, const std::vector<float>& 
 double matchScore(const std::vector<float>& a, size_t a0, size_t a1, const std::vector<float>& b, size_t nb, size_t b0,
                   size_t b1, int dim, uint32_t seed);
 
+// Where a's frames [a0, a1) lie best within b's frames [b0, b1): the
+// stretch of b (between minLen and maxLen frames long) whose symmetric path
+// with the whole of a costs least per step. found is false when no stretch of
+// that length fits in the window.
+struct Placement {
+    size_t start = 0, end = 0;  // frames of b, end inclusive
+    double cost = 0;            // mean distance per step of the path
+    bool found = false;
+};
+Placement placeWithin(const std::vector<float>& a, size_t a0, size_t a1, const std::vector<float>& b, size_t b0,
+                      size_t b1, int dim, size_t minLen, size_t maxLen);
+
 // Mean distance per step of the best symmetric path through the whole of
 // a[0, na) × b[0, nb) (every `stride`-th frame on both sides).
 double pathCost(const float* a, size_t na, const float* b, size_t nb, int dim, size_t stride = 1);

@@ -30,6 +30,9 @@ constexpr size_t kBlock = 65536;
 // A sentence matching its stretch of the recording this much better than
 // other stretches scores 1 (before the length check).
 constexpr double kMatchSpan = 0.25;
+// A sentence placed again on its own takes between 1/kPlaceSlack and
+// kPlaceSlack times its spoken length at the recording's pace.
+constexpr double kPlaceSlack = 1.5;
 
 struct Timed {
     std::string text, translation;
@@ -219,7 +222,8 @@ std::string posFile(const std::vector<Timed>& s, size_t from, size_t to, double 
 // Writes the module, or several of at most 500 sentences each (BASE-01, ...)
 // with the MP3 cut between two sentences at a frame bound: every file under
 // a temporary name first, all moved in at the end (out).
-bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFiles& out, Result& res) {
+bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFiles& out, Result& res,
+                  const std::vector<size_t>& into = {}) {
     const size_t parts = (s.size() + kMaxSentencesPerModule - 1) / kMaxSentencesPerModule;
     if (parts > 99) {
         res.error = trs("more than 49,500 sentences: cut the recording into shorter ones");
@@ -289,7 +293,7 @@ bool writeModules(const Request& r, std::vector<Timed>& s, Decoded& d, OutputFil
             (anyTranslation && !writeWhole(out.stage(base + ".txr"), txr, &res.error)))
             return false;
         res.modules.push_back(base + ".txt");
-        for (size_t k = from; k < to; ++k) res.sentences[k].module = base + ".txt";
+        for (size_t k = from; k < to; ++k) res.sentences[into.empty() ? k : into[k]].module = base + ".txt";
     }
     // The whole MP3 made from the recording went into the parts.
     if (d.ownMp3 && parts > 1) out.drop(r.outBase + ".mp3");
@@ -319,6 +323,66 @@ void fillResult(Result& res, const std::vector<Timed>& s, double minScore) {
         res.poorCount += x.poor;
         res.sentences.push_back(std::move(x));
     }
+}
+
+// Fills res.leftOut: the stretches of speech the path paired with no sentence
+// (between: per frame of the recording) and the sentences not found, in the
+// recording's order. The share of the recording's speech left out.
+double findLeftOut(Result& res, const std::vector<float>& level, const std::vector<uint8_t>& between) {
+    res.leftOut.clear();
+    if (level.empty() || between.size() != level.size()) return 0;
+    // Speech: frames well above the recording's floor (as the bounds see pauses).
+    std::vector<float> sorted(level);
+    std::sort(sorted.begin(), sorted.end());
+    const float floor = sorted[sorted.size() / 20], loud = sorted[sorted.size() * 9 / 10];
+    const float pause = floor + std::max(6.0f, 0.3f * (loud - floor));
+    const auto frames = [](double sec) { return static_cast<size_t>(sec / kFrameSec); };
+    size_t speech = 0, left = 0;
+    std::vector<LeftOut> stretches;
+    size_t runStart = 0, runSpeech = 0, lastSpeech = 0;
+    bool inRun = false;
+    const auto close = [&] {
+        if (inRun && runSpeech >= frames(kMinLeftOutSpeech)) {
+            LeftOut o;
+            o.startSec = frameTime(static_cast<double>(runStart)) - kFrameSec / 2;
+            o.endSec = frameTime(static_cast<double>(lastSpeech)) + kFrameSec / 2;
+            stretches.push_back(o);
+            left += runSpeech;
+        }
+        inRun = false;
+        runSpeech = 0;
+    };
+    for (size_t j = 0; j < level.size(); ++j) {
+        const bool voiced = level[j] > pause;
+        speech += voiced;
+        if (!voiced) {
+            // A pause of its own length ends the stretch, as does a sentence.
+            if (inRun && (!between[j] || j - lastSpeech > frames(kMinLeftOutSpeech))) close();
+            continue;
+        }
+        if (!between[j]) {
+            close();
+            continue;
+        }
+        if (!inRun) inRun = true, runStart = j;
+        ++runSpeech;
+        lastSpeech = j;
+    }
+    close();
+    // The sentences not found go where their neighbours put them.
+    size_t next = 0;
+    for (const SentenceResult& x : res.sentences) {
+        if (x.found) continue;
+        while (next < stretches.size() && stretches[next].startSec < x.startSec) res.leftOut.push_back(stretches[next++]);
+        LeftOut o;
+        o.kind = LeftOut::Kind::Text;
+        o.startSec = x.startSec;
+        o.endSec = x.endSec;
+        o.text = x.text;
+        res.leftOut.push_back(o);
+    }
+    while (next < stretches.size()) res.leftOut.push_back(stretches[next++]);
+    return speech ? static_cast<double>(left) / static_cast<double>(speech) : 0;
 }
 
 Result fromSubtitles(const Request& r, OutputFiles& out) {
@@ -468,7 +532,8 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
     int dim = 0;
     const std::vector<float> a = normaliseFeatures(syn.mfcc, syn.frames(), kCeps, &dim);
     const std::vector<float> b = normaliseFeatures(rec.mfcc, rec.frames(), kCeps, &dim);
-    const WarpPath path = warp(a, syn.frames(), b, rec.frames(), dim, 40, r.cancel, [&](double f) { st.report(f * 0.95); });
+    const WarpPath path =
+        warp(a, syn.frames(), b, rec.frames(), dim, 40, r.cancel, [&](double f) { st.report(f * 0.95); });
     if (path.cancelled || path.first.empty()) {
         if (!path.cancelled) res.error = trs("the recording or the text is too short to align");
         return fail(&d);
@@ -477,15 +542,141 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
     const auto clampRow = [&](double f) {
         return static_cast<size_t>(std::clamp<double>(std::round(f), 0, static_cast<double>(syn.frames() - 1)));
     };
-    std::vector<Timed> s(lines.size());
-    std::vector<std::pair<size_t, size_t>> rows(lines.size());
-    for (size_t k = 0; k < lines.size(); ++k) {
+    const size_t n = lines.size(), nb = rec.frames();
+    std::vector<Timed> s(n);
+    std::vector<std::pair<size_t, size_t>> rows(n), placed(n);
+    std::vector<double> spokenFrames(n), typicalOf(n);
+    for (size_t k = 0; k < n; ++k) {
         const size_t fa = clampRow(toFrame(synthBounds[k].first)), fb = std::max(fa, clampRow(toFrame(synthBounds[k].second)));
         rows[k] = {fa, fb};
+        placed[k] = {static_cast<size_t>(path.first[fa]), static_cast<size_t>(std::max(path.first[fa], path.last[fb]))};
+        spokenFrames[k] = static_cast<double>(fb - fa + 1);
+        typicalOf[k] = static_cast<double>(placed[k].second - placed[k].first + 1) / spokenFrames[k];
         s[k].text = lines[k].text;
         s[k].translation = lines[k].translation;
-        s[k].start = frameTime(refineBound(rec.level, path.first[fa], true));
-        s[k].end = frameTime(refineBound(rec.level, path.last[fb], false));
+    }
+    // The path pairs every frame of the recording with the text: speech the
+    // text lacks (an introduction, a closing, a passage the text skips) is
+    // spread over the sentences beside it, which grow longer than their words
+    // take to say, and a sentence the recording lacks is squeezed into a sliver
+    // or shares a neighbour's stretch. The path is only trusted where each
+    // sentence's stretch has about its spoken length at the recording's pace
+    // (the median); elsewhere the sentences are looked for again.
+    std::nth_element(typicalOf.begin(), typicalOf.begin() + static_cast<std::ptrdiff_t>(n / 2), typicalOf.end());
+    const double pace = std::max(0.05, typicalOf[n / 2]);  // frames of the recording per spoken frame
+    const auto share = [&](size_t k) {
+        return static_cast<double>(placed[k].second - placed[k].first + 1) / (spokenFrames[k] * pace);
+    };
+    std::vector<uint8_t> squeezed(n);
+    for (size_t k = 0; k < n; ++k) squeezed[k] = share(k) < kNotFoundRatio;
+    // Or two sentences share the stretch of one: the one that matches it
+    // worse (against other stretches of the recording, so that sentences can
+    // be compared) is not in the recording.
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const size_t lo = placed[k].first, hi = placed[k + 1].second + 1;
+        if (squeezed[k] || squeezed[k + 1] || share(k) * kPlaceSlack > 1 || share(k + 1) * kPlaceSlack > 1 ||
+            static_cast<double>(hi - lo) * kPlaceSlack > (spokenFrames[k] + spokenFrames[k + 1]) * pace)
+            continue;
+        double match[2];
+        for (size_t q = 0; q < 2; ++q) {
+            const double expected = spokenFrames[k + q] * pace;
+            const Placement p = placeWithin(a, rows[k + q].first, rows[k + q].second + 1, b, lo, hi, dim,
+                                            static_cast<size_t>(expected / kPlaceSlack),
+                                            static_cast<size_t>(expected * kPlaceSlack));
+            match[q] = p.found ? matchScore(a, rows[k + q].first, rows[k + q].second + 1, b, nb, p.start, p.end + 1, dim,
+                                            static_cast<uint32_t>(k + q + 1))
+                               : 2;
+        }
+        squeezed[match[0] <= match[1] ? k + 1 : k] = 1;
+        ++k;
+    }
+    // Sentences placed again together within [lo, hi): alone, or as one
+    // stretch split by the path within it (the introduction spread over the
+    // first few sentences, the two sentences around one the recording lacks):
+    // a stretch of several sentences matches far more clearly than one.
+    const auto placeAgain = [&](const std::vector<size_t>& group, size_t lo, size_t hi) {
+        const auto D = static_cast<size_t>(dim);
+        std::vector<float> ga;
+        std::vector<std::pair<size_t, size_t>> at;  // each sentence's rows in ga
+        for (size_t q = 0; q < group.size(); ++q) {
+            const size_t k = group[q];
+            // With the pause after it, but the last.
+            const size_t end = q + 1 < group.size() ? rows[k + 1].first : rows[k].second + 1;
+            const size_t first = ga.size() / D;
+            ga.insert(ga.end(), a.begin() + static_cast<std::ptrdiff_t>(rows[k].first * D), a.begin() + static_cast<std::ptrdiff_t>(end * D));
+            at.emplace_back(first, first + rows[k].second - rows[k].first);
+        }
+        const size_t na = ga.size() / D;
+        const double expected = static_cast<double>(na) * pace;
+        const Placement p = placeWithin(ga, 0, na, b, lo, std::max(lo, hi), dim, static_cast<size_t>(expected / kPlaceSlack),
+                                        static_cast<size_t>(expected * kPlaceSlack));
+        if (!p.found) return false;
+        // Split by the path within it, the synthesizer's pauses around it
+        // paired with the recording's: the bounds fall where speech begins and ends.
+        const size_t pad = std::min<size_t>(rows[group[0]].first, static_cast<size_t>(kSynthPause / kFrameSec));
+        const size_t padAfter = std::min(a.size() / D - rows[group.back()].second - 1, static_cast<size_t>(kSynthPause / kFrameSec));
+        std::vector<float> pa(a.begin() + static_cast<std::ptrdiff_t>((rows[group[0]].first - pad) * D),
+                              a.begin() + static_cast<std::ptrdiff_t>(rows[group[0]].first * D));
+        pa.insert(pa.end(), ga.begin(), ga.end());
+        pa.insert(pa.end(), a.begin() + static_cast<std::ptrdiff_t>((rows[group.back()].second + 1) * D),
+                  a.begin() + static_cast<std::ptrdiff_t>((rows[group.back()].second + 1 + padAfter) * D));
+        const size_t b0 = std::max(lo, p.start > pad ? p.start - pad : 0), b1 = std::min(std::max(lo, hi), p.end + 1 + padAfter);
+        const std::vector<float> gb(b.begin() + static_cast<std::ptrdiff_t>(b0 * D), b.begin() + static_cast<std::ptrdiff_t>(b1 * D));
+        const WarpPath w = warp(pa, pa.size() / D, gb, b1 - b0, dim);
+        if (w.first.empty()) return false;
+        for (size_t q = 0; q < group.size(); ++q)
+            placed[group[q]] = {b0 + static_cast<size_t>(w.first[pad + at[q].first]),
+                                b0 + static_cast<size_t>(std::max(w.first[pad + at[q].first], w.last[pad + at[q].second]))};
+        return true;
+    };
+    size_t from = 0;  // the first frame after the sentences placed so far
+    std::vector<size_t> fromBefore(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        if (st.cancelled()) return fail(&d);
+        fromBefore[k] = from;
+        if (squeezed[k]) continue;
+        const double expected = spokenFrames[k] * pace;
+        // A sentence whose stretch the one before took whole is not there.
+        if (placed[k].second < from + static_cast<size_t>(expected * kNotFoundRatio)) {
+            squeezed[k] = 1;
+            continue;
+        }
+        size_t last = k, lo = std::max(from, placed[k].first), hi = placed[k].second + 1;
+        std::vector<size_t> group = {k};
+        bool again = placed[k].first < from;
+        if (share(k) > kTookInRatio) {
+            while (last + 1 < n && !squeezed[last + 1] && share(last + 1) > kTookInRatio) group.push_back(++last);
+            // Its own speech may reach past the stretch when the path gave its end to the next one.
+            lo = from;
+            hi = std::min(nb, placed[last].second + 1 + static_cast<size_t>(expected / 2));
+            again = true;
+        }
+        if (k > 0 && squeezed[k - 1]) lo = from, again = true;
+        if (last + 1 < n && squeezed[last + 1]) {
+            // With the sentence after the ones the recording lacks.
+            size_t next = last + 1;
+            while (next < n && squeezed[next]) ++next;
+            if (next < n) {
+                group.push_back(last = next);
+                hi = placed[next].second + 1;
+            } else {
+                hi = nb;
+            }
+            again = true;
+        }
+        const size_t oldStart = placed[k].first;
+        if (again && placeAgain(group, lo, hi) && k > 0 && !squeezed[k - 1] &&
+            placed[k].first > oldStart + static_cast<size_t>(expected / 2)) {
+            // Moved on past what the path gave it: the sentence before may lie
+            // in that speech too (the first of a text after a long introduction).
+            placeAgain({k - 1}, fromBefore[k - 1], placed[k].first);
+        }
+        from = std::max(from, placed[last].second + 1);
+        k = last;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        s[k].start = frameTime(refineBound(rec.level, static_cast<double>(placed[k].first), true));
+        s[k].end = frameTime(refineBound(rec.level, static_cast<double>(placed[k].second), false));
     }
     // Bounds in order, every sentence at least a frame long.
     for (size_t k = 0; k < s.size(); ++k) {
@@ -514,33 +705,79 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
         st.report(0.95 + 0.05 * static_cast<double>(k + 1) / static_cast<double>(s.size()));
     }
     st.report(1);
+    // A sentence squeezed into a sliver of the recording is not in it.
+    for (size_t k = 0; k < s.size(); ++k)
+        if (squeezed[k]) s[k].score = 0;
     fillResult(res, s, r.minScore);
-    const double poorShare = static_cast<double>(res.poorCount) / static_cast<double>(s.size());
-    std::vector<double> scores;
-    for (const Timed& t : s) scores.push_back(t.score);
-    std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(scores.size() / 2), scores.end());
-    const double median = scores[scores.size() / 2];
-    // Sentences squeezed into nothing, or one spread over what the text does
-    // not say, show in the recording's time as well as in the count.
+    // What no sentence found took in lies between sentences.
+    std::vector<uint8_t> between(nb, 1);
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (!squeezed[k]) {
+            const auto j0 = static_cast<size_t>(std::max(0.0, std::round(toFrame(s[k].start))));
+            const auto j1 = std::min(nb, static_cast<size_t>(std::max(0.0, std::round(toFrame(s[k].end)))) + 1);
+            std::fill(between.begin() + static_cast<std::ptrdiff_t>(std::min(j0, j1)), between.begin() + static_cast<std::ptrdiff_t>(j1), 0);
+            continue;
+        }
+        res.sentences[k].found = false;
+        res.sentences[k].poor = true;
+    }
+    const double leftOutSpeech = findLeftOut(res, rec.level, between);
+    // The sentences found are judged by their scores; those not found, and
+    // the speech the text lacks, each by their own share: one sentence the
+    // recording lacks is no reason to doubt the others.
+    size_t found = 0, poorFound = 0;
     double poorTime = 0, allTime = 0;
+    std::vector<double> scores;
     for (const SentenceResult& x : res.sentences) {
+        if (!x.found) continue;
+        ++found;
+        poorFound += x.poor;
         allTime += x.endSec - x.startSec;
         if (x.poor) poorTime += x.endSec - x.startSec;
+        scores.push_back(x.score);
     }
-    const double poorTimeShare = allTime > 0 ? poorTime / allTime : 0;
-    if ((poorShare > r.maxPoorShare || poorTimeShare > r.maxPoorShare || median < kMinMedianScore) && !r.force) {
+    res.poorCount = poorFound;
+    const size_t notFound = s.size() - found;
+    const double poorShare = found ? static_cast<double>(poorFound) / static_cast<double>(found) : 1;
+    const double poorTimeShare = allTime > 0 ? poorTime / allTime : 1;
+    const double notFoundShare = static_cast<double>(notFound) / static_cast<double>(s.size());
+    std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(scores.size() / 2), scores.end());
+    const double median = scores.empty() ? 0 : scores[scores.size() / 2];
+    const bool textMissing = leftOutSpeech > kMaxLeftOutShare;
+    if ((poorShare > r.maxPoorShare || poorTimeShare > r.maxPoorShare || notFoundShare > r.maxPoorShare ||
+         median < kMinMedianScore || textMissing) &&
+        !r.force) {
         char percent[2][16], score[16];
-        std::snprintf(percent[0], sizeof percent[0], "%.0f", poorShare * 100);
-        std::snprintf(percent[1], sizeof percent[1], "%.0f", poorTimeShare * 100);
-        std::snprintf(score, sizeof score, "%.2f", median);
-        res.error = trf("the text does not match the recording: %s of %s sentences (%s %% of them, %s %% of the time) "
-                        "were not found in it, the median score is %s. Is it the right text, and all of it?",
-                        std::to_string(res.poorCount), std::to_string(s.size()), percent[0], percent[1], score);
+        if (textMissing) {
+            std::snprintf(percent[0], sizeof percent[0], "%.0f", leftOutSpeech * 100);
+            res.error = trf("the text does not match the recording: %s %% of its speech is not in the text. Is it the "
+                            "right text, and all of it?",
+                            percent[0]);
+        } else if (notFoundShare > r.maxPoorShare) {
+            res.error = trf("the text does not match the recording: %s of the text's %s sentences are not in it. Is it "
+                            "the right text, and all of it?",
+                            std::to_string(notFound), std::to_string(s.size()));
+        } else {
+            std::snprintf(percent[0], sizeof percent[0], "%.0f", poorShare * 100);
+            std::snprintf(percent[1], sizeof percent[1], "%.0f", poorTimeShare * 100);
+            std::snprintf(score, sizeof score, "%.2f", median);
+            res.error = trf("the text does not match the recording: %s of %s sentences (%s %% of them, %s %% of the "
+                            "time) were not found in it, the median score is %s. Is it the right text, and all of it?",
+                            std::to_string(poorFound), std::to_string(found), percent[0], percent[1], score);
+        }
         res.status = Result::Status::Refused;
         return res;
     }
     st.begin(trs("Writing the module"), 0.95, 1.0);
-    if (!writeModules(r, s, d, out, res)) return fail(&d);
+    std::vector<Timed> kept;
+    std::vector<size_t> into;
+    for (size_t k = 0; k < s.size(); ++k)
+        if (res.sentences[k].found) kept.push_back(s[k]), into.push_back(k);
+    if (kept.empty()) {
+        res.error = trs("no sentence of the text was found in the recording");
+        return fail(&d);
+    }
+    if (!writeModules(r, kept, d, out, res, into)) return fail(&d);
     st.report(1);
     res.status = Result::Status::Done;
     return res;
@@ -589,6 +826,29 @@ Result makeModule(const Request& request) {
         res.error = trs("the module could not be made");
     }
     return res;
+}
+
+std::string clockTime(double sec) {
+    sec = std::max(0.0, sec);
+    const int h = static_cast<int>(sec / 3600), m = static_cast<int>((sec - h * 3600) / 60);
+    char b[32];
+    std::snprintf(b, sizeof b, "%d:%02d:%05.2f", h, m, sec - h * 3600 - m * 60);
+    return b;
+}
+
+std::vector<std::string> leftOutLines(const Result& result) {
+    std::vector<std::string> lines;
+    for (const LeftOut& o : result.leftOut) {
+        if (o.kind == LeftOut::Kind::Speech) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.1f", o.endSec - o.startSec);
+            lines.push_back(trf("left out %s - %s (%s s): speech that is not in the text", clockTime(o.startSec),
+                                clockTime(o.endSec), seconds));
+        } else {
+            lines.push_back(trf("left out: \"%s\" is not in the recording", o.text));
+        }
+    }
+    return lines;
 }
 
 }  // namespace makemodule

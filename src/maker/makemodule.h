@@ -28,6 +28,17 @@ constexpr double kMinMedianScore = 0.4;
 // not the recording's (or holds much more), and is refused before it is
 // spoken, so that time and memory stay bounded by the recording's length.
 constexpr double kMaxWordsPerSecond = 6;
+// A sentence whose stretch of the recording is shorter than this share of its
+// spoken length is not in the recording. Speech between sentences shorter than
+// kMinLeftOutSpeech is a breath or a word's edge, not worth telling.
+constexpr double kNotFoundRatio = 0.3;
+constexpr double kMinLeftOutSpeech = 0.3;
+// A sentence whose stretch is this many times its spoken length (at the
+// recording's pace) has taken in speech the text lacks.
+constexpr double kTookInRatio = 1.3;
+// A text is refused as not the recording's when more of the recording's
+// speech is left out than is kept.
+constexpr double kMaxLeftOutShare = 0.5;
 
 struct Request {
     enum class Mode { Transcript, Subtitles };
@@ -53,7 +64,20 @@ struct SentenceResult {
     double startSec = 0, endSec = 0;  // in the recording as given
     double score = 1;                 // alignment: 0 (no match) .. 1; subtitles: 1
     bool poor = false;                // score below the threshold
+    bool found = true;                // false: the recording does not hold it; left out of the module
     std::string module;               // the .txt file the sentence went into
+};
+
+// What the maker left out of every sentence, so that the learner can check it.
+struct LeftOut {
+    enum class Kind {
+        Speech,  // speech in the recording that matches no part of the text (an introduction, a closing, a
+                 // passage the text skips): no sentence takes it in
+        Text,    // a sentence of the text that the recording does not hold: not in the module
+    };
+    Kind kind = Kind::Speech;
+    double startSec = 0, endSec = 0;  // Speech: where it lies in the recording
+    std::string text;                 // Text: the sentence
 };
 
 struct Result {
@@ -64,13 +88,21 @@ struct Result {
     std::string error;                  // Refused, Failed: what went wrong, for the learner
     std::vector<std::string> notes;     // things done that the learner should know of
     std::vector<SentenceResult> sentences;
+    std::vector<LeftOut> leftOut;       // in the recording's order; the text's sentences where they would be
     std::vector<std::string> modules;   // the .txt files written, in order
     double recordingSeconds = 0;
     TextLayout layout = TextLayout::Auto;  // how the transcript was read
-    size_t poorCount = 0;
+    size_t poorCount = 0;               // sentences found but matched poorly
 };
 
 Result makeModule(const Request& request);
+
+// "h:mm:ss.ss", as the maker's tables show times.
+std::string clockTime(double seconds);
+// One line for each thing left out, as the command prints it and the dialog
+// shows it: "left out 0:00:00.50 - 0:00:15.80 (15.3 s): speech that is not
+// in the text", "left out: \"...\" is not in the recording".
+std::vector<std::string> leftOutLines(const Result& result);
 
 // What the statuses mean as the command's exit codes.
 constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitRefused = 3, kExitWouldOverwrite = 4;

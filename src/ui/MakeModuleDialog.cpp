@@ -349,6 +349,7 @@ void MakeModuleDialog::onTimer(wxTimerEvent&) {
 void MakeModuleDialog::finish(const mm::Result& r) {
     std::string lines;
     for (const std::string& n : r.notes) lines += n + "\n";
+    for (const std::string& l : mm::leftOutLines(r)) lines += l + "\n";
     if (r.poorCount > 0) {
         const int below = static_cast<int>(mm::kMinScore * 100), poor = static_cast<int>(r.poorCount);
         lines += (r.poorCount == 1 ? wxString::Format(_("%d sentence aligned poorly (score below %d %%): check it."),
@@ -358,7 +359,7 @@ void MakeModuleDialog::finish(const mm::Result& r) {
                      .utf8_string() +
                  "\n";
         for (const mm::SentenceResult& s : r.sentences)
-            if (s.poor)
+            if (s.poor && s.found)
                 lines += clock(s.startSec) + "  " + std::to_string(static_cast<int>(std::lround(s.score * 100))) +
                          " %  " + s.text + "\n";
     }
@@ -388,8 +389,11 @@ void MakeModuleDialog::finish(const mm::Result& r) {
                                   ? wxString::Format(_("Module \"%s\""), wx(m_baseName))
                                   : wxString::Format(trU8("%d modules \"%s-…\""), static_cast<int>(r.modules.size()), wx(m_baseName));
         if (failed.empty()) {
+            // The sentences the recording lacks are not in the module.
+            const auto written = std::count_if(r.sentences.begin(), r.sentences.end(),
+                                               [](const mm::SentenceResult& x) { return x.found; });
             setStatus(wxString::Format(_("%s made and added: %d sentences. It is ready to learn."), what,
-                                       static_cast<int>(r.sentences.size()))
+                                       static_cast<int>(written))
                           .utf8_string(),
                       false);
         } else {

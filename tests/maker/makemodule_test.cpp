@@ -204,7 +204,8 @@ TEST_F(MakeModule, RefusesATextThatIsNotTheRecordings) {
         const mm::Result r = align(c.rec, c.text, "wrong");
         EXPECT_EQ(r.status, mm::Result::Status::Refused);
         EXPECT_NE(r.error.find("the text does not match the recording"), std::string::npos) << r.error;
-        EXPECT_GT(r.poorCount, 0u);
+        // Sentences not found, or speech that is not in the text.
+        EXPECT_TRUE(r.poorCount > 0 || !r.leftOut.empty());
         EXPECT_EQ(r.sentences.size(), c.text.size());  // the table of scores is there to print
         EXPECT_TRUE(dataFiles().empty());               // nothing written, not even half a file
     }
@@ -223,6 +224,131 @@ TEST_F(MakeModule, RefusesATextThatIsNotTheRecordings) {
     EXPECT_NE(out.find("does not match"), std::string::npos) << out;
     EXPECT_NE(out.find(" ?  "), std::string::npos) << out;  // the poorly matched sentences are marked
     EXPECT_FALSE(fs::exists(data("cli.txt")));
+}
+
+// Music before the speech: notes with their overtones and a little hiss.
+fx::Pcm music(double seconds, int rate) {
+    fx::Pcm p = fx::silence(seconds, rate);
+    const double notes[] = {262, 330, 392, 523, 440, 349, 294, 392};
+    uint32_t noise = 7;
+    for (size_t i = 0; i < p.samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate, x = std::fmod(t, 0.3), f = notes[static_cast<size_t>(t / 0.3) % 8];
+        noise = noise * 1664525u + 1013904223u;
+        const double v = std::sin(2 * M_PI * f * x) + 0.5 * std::sin(4 * M_PI * f * x) + 0.3 * std::sin(6 * M_PI * f * x) +
+                         0.4 * (static_cast<double>(noise >> 8) / 8388608.0 - 1);
+        p.samples[i] = static_cast<int16_t>(6000 * std::exp(-3 * x) * v);
+    }
+    return p;
+}
+
+// Recordings as learners have them: speech the text lacks (an introduction,
+// a closing, sentences the text skips) is left out of every sentence and
+// listed; a sentence of the text the recording lacks is listed and left out
+// of the module. Two recordings: a spoken introduction and closing in one
+// voice, music before the speech and a spoken closing in another.
+TEST_F(MakeModule, SpeechOutsideTheTextIsLeftOutOfEverySentence) {
+    struct Recording {
+        fx::Speech speech;
+        size_t first = 0;                      // kSentences[0] in speech.truth
+        std::pair<double, double> before, after;  // the introduction (spoken or music) and the closing
+    };
+    const auto record = [&](bool withMusic, const fx::SpeechOptions& o, const std::string& file) {
+        std::vector<std::string> spoken;
+        if (!withMusic) spoken.push_back(kOtherText[0]);
+        spoken.insert(spoken.end(), kSentences.begin(), kSentences.end());
+        spoken.push_back(kOtherText[6]);
+        std::string error;
+        auto sp = fx::speakSentences(spoken, o, &error);
+        EXPECT_TRUE(sp) << error;
+        Recording r;
+        if (!sp) return r;
+        r.first = withMusic ? 0 : 1;
+        if (withMusic) {
+            r.speech.pcm = music(6, o.rate);
+            const double shift = r.speech.pcm.seconds();
+            fx::append(r.speech.pcm, sp->pcm);
+            for (const auto& [from, to] : sp->truth) r.speech.truth.emplace_back(from + shift, to + shift);
+        } else {
+            r.speech = *sp;
+        }
+        r.before = withMusic ? std::pair{0.0, 6.0} : r.speech.truth.front();
+        r.after = r.speech.truth.back();
+        EXPECT_TRUE(fx::writeWav(src.file(file), r.speech.pcm));
+        return r;
+    };
+    fx::SpeechOptions male;
+    male.voice = "rms";
+    male.tempo = 1.1;
+    male.pitchCents = -250;
+    male.noise = 0.015;
+    male.seed = 11;
+    fx::SpeechOptions female;
+    female.voice = "slt";
+    female.tempo = 0.95;
+    female.pitchCents = 100;
+    female.noise = 0.015;
+    female.seed = 5;
+    const Recording spoken = record(false, male, "spoken.wav"), withMusic = record(true, female, "music.wav");
+    ASSERT_FALSE(spoken.speech.truth.empty());
+    ASSERT_FALSE(withMusic.speech.truth.empty());
+
+    // text: each entry a sentence of kSentences (its index), or -1 for one
+    // the recording does not hold (kOtherText[3]).
+    struct Case {
+        const char* what;
+        const Recording& rec;
+        std::string file;
+        std::vector<int> text;
+        std::vector<int> skipped;  // kSentences the text skips, to be listed
+    };
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const Case cases[] = {
+        {"an introduction and a closing", spoken, "spoken.wav", all, {}},
+        {"and a sentence the text skips", spoken, "spoken.wav", {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11}, {6}},
+        {"and a sentence the recording lacks", spoken, "spoken.wav", {0, 1, 2, 3, 4, 5, -1, 6, 7, 8, 9, 10, 11}, {}},
+        {"music first, three sentences skipped", withMusic, "music.wav", {0, 1, 2, 4, 5, 6, 9, 10, 11}, {3, 7, 8}},
+    };
+    size_t within = 0, bounds = 0;  // over every case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto said = [&](int k) { return c.rec.speech.truth[c.rec.first + static_cast<size_t>(k)]; };
+        std::vector<std::string> text;
+        for (int k : c.text) text.push_back(k < 0 ? kOtherText[3] : kSentences[static_cast<size_t>(k)]);
+        const mm::Result r = align(src.file(c.file), text, "chapter");
+        ASSERT_EQ(r.status, mm::Result::Status::Done) << r.error;
+        ASSERT_EQ(r.sentences.size(), text.size());
+        std::string kept;
+        for (size_t k = 0; k < text.size(); ++k) {
+            SCOPED_TRACE(text[k]);
+            const mm::SentenceResult& s = r.sentences[k];
+            EXPECT_EQ(s.found, c.text[k] >= 0);
+            if (c.text[k] < 0) continue;
+            kept += text[k] + "\n";
+            for (const auto& [found, truth] : {std::pair{s.startSec, said(c.text[k]).first}, {s.endSec, said(c.text[k]).second}}) {
+                EXPECT_LT(std::abs(found - truth), 0.5) << found << " s, truth " << truth << " s: no sentence takes in what the text lacks";
+                within += std::abs(found - truth) <= 0.15;
+                ++bounds;
+            }
+        }
+        // What was left out is listed where it lies: what comes before the
+        // text and after it, and every sentence the text skips.
+        std::vector<std::pair<double, double>> leftOut = {c.rec.before, c.rec.after};
+        for (int k : c.skipped) leftOut.push_back(said(k));
+        for (const auto& [from, to] : leftOut)
+            EXPECT_TRUE(std::any_of(r.leftOut.begin(), r.leftOut.end(), [&](const mm::LeftOut& l) {
+                return l.kind == mm::LeftOut::Kind::Speech && l.startSec < from + 0.5 && l.endSec > to - 0.5;
+            })) << "nothing listed for " << from << " - " << to;
+        const auto textLeftOut = std::count_if(r.leftOut.begin(), r.leftOut.end(),
+                                               [](const mm::LeftOut& l) { return l.kind == mm::LeftOut::Kind::Text; });
+        EXPECT_EQ(textLeftOut, std::count(c.text.begin(), c.text.end(), -1));
+        EXPECT_EQ(mm::leftOutLines(r).size(), r.leftOut.size());
+        // The module holds the sentences found, nothing else.
+        EXPECT_EQ(readFile(data("chapter.txt")), kept);
+        EXPECT_EQ(PosFile(readFile(data("chapter.pos"))).count(),
+                  static_cast<int>(std::count_if(c.text.begin(), c.text.end(), [](int k) { return k >= 0; })));
+        for (const std::string& f : dataFiles()) fs::remove(dir.path() / "Data" / f);
+    }
+    EXPECT_GE(static_cast<double>(within) / static_cast<double>(bounds), 0.95) << within << " of " << bounds;
 }
 
 // A text far longer than the recording (an audiobook given for one chapter's

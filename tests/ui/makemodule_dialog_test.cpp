@@ -224,6 +224,26 @@ TEST_F(MakeModuleDialogTest, MakesAModuleFromARecordingAndItsTextAndAddsIt) {
     EXPECT_EQ(d.status(), "There is a module named \"talk\" already: choose another name.");
 }
 
+// A text that lacks the recording's first sentence (an introduction, as the
+// maker sees it): the module holds the others, and the dialog lists what was
+// left out with its times.
+TEST_F(MakeModuleDialogTest, SpeechTheTextLacksIsListed) {
+    writeFile(inputs.file("chapter.txt"), lines(std::vector<std::string>(kSentences.begin() + 1, kSentences.end())));
+    auto& d = openDialog();
+    d.setRecording(recordingMp3());
+    d.setText(inputs.file("chapter.txt"));
+    d.setModuleName("Chapter");
+    d.start();
+    waitForTheEnd();
+    EXPECT_EQ(d.status(), "Module \"Chapter\" made and added: 4 sentences. It is ready to learn.") << d.report();
+    EXPECT_NE(d.report().find("left out 0:00:0"), std::string::npos) << d.report();
+    EXPECT_NE(d.report().find("s): speech that is not in the text"), std::string::npos) << d.report();
+    pump(100);
+    shoot(&d, "make-module-left-out.png");
+    EXPECT_EQ(count("SELECT count(*) AS n FROM items2;"), 4);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM items2 WHERE stract='" + kSentences[0] + "';"), 0);
+}
+
 TEST_F(MakeModuleDialogTest, BadChoicesAreToldAndNothingStarts) {
     writeFile(inputs.file("text.txt"), lines(kSentences));
     writeFile(work.file("Data/Loose.mp3"), "left by hand");
