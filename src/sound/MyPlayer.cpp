@@ -20,10 +20,21 @@ long long mtimeNs(const struct stat& st) {
 
 TMyPlayer0802::TMyPlayer0802() = default;
 
-unsigned char* TMyPlayer0802::decodeBuffer() {
-    // Not zeroed: RawDecode writes what MakeSound reads.
-    if (!m_decodeBuffer) m_decodeBuffer.reset(new unsigned char[kSoundBufSize]);
-    return m_decodeBuffer.get();
+size_t TMyPlayer0802::spanDecodeCapacity() {
+    if (!IsOpen() || iFrameCount < 2) return 0;
+    clampSpan();
+    // No MPEG frame decodes to more than 1152 stereo 16-bit samples, and the
+    // decoder stops one read block short of its capacity.
+    constexpr size_t kMostPcmPerFrame = 1152 * 2 * 2;
+    const size_t need = static_cast<size_t>(iEndFrame - iStartFrame) * kMostPcmPerFrame + Mp3Decoder::kReadBlock;
+    return std::min(need, static_cast<size_t>(kSoundBufSize));
+}
+
+void TMyPlayer0802::clampSpan() {
+    if (iEndFrame < 20) iEndFrame = 20;
+    if (iEndFrame >= iFrameCount) iEndFrame = iFrameCount - 1;
+    if (iStartFrame >= iEndFrame - 9) iStartFrame = iEndFrame - 10;
+    if (iStartFrame < 0) iStartFrame = 0;
 }
 
 TMyPlayer0802::~TMyPlayer0802() {
@@ -95,10 +106,7 @@ int TMyPlayer0802::SetPos(int which, int position) {
 void TMyPlayer0802::RawDecode(unsigned char* out, int* length, int* channels, int* sampleRate, int outCapacity) {
     *length = 0;
     if (!IsOpen() || sFileName.size() <= 2 || iFrameCount < 2) return;
-    if (iEndFrame < 20) iEndFrame = 20;
-    if (iEndFrame >= iFrameCount) iEndFrame = iFrameCount - 1;
-    if (iStartFrame >= iEndFrame - 9) iStartFrame = iEndFrame - 10;
-    if (iStartFrame < 0) iStartFrame = 0;
+    clampSpan();
 
     // Frames iStartFrame.. lie one after another in the file: one read.
     int i = iStartFrame;

@@ -45,9 +45,9 @@ public:
                    int outCapacity = kSoundBufSize);
     bool Close();
     bool IsOpen() const { return m_fd >= 0; }
-    // Where MakeSound has a span decoded: kSoundBufSize bytes, kept for the
-    // next sentence (only the pages a span used are ever touched).
-    unsigned char* decodeBuffer();
+    // The capacity RawDecode needs for the span now set (clamped as it
+    // clamps it): enough for every frame of the span, at most kSoundBufSize.
+    size_t spanDecodeCapacity();
 
     std::string sFileName;
     // The raw frames handed to the decoder; while a file is indexed, the
@@ -65,8 +65,10 @@ public:
     bool bKeepFrameIndex = false;
 
 private:
+    // Holds the span within the file and at least ten frames long.
+    void clampSpan();
+
     int m_fd = -1;
-    std::unique_ptr<unsigned char[]> m_decodeBuffer;
     // The indexes of the files opened last, kept across Close, the latest
     // first: studying a module opens the same file for every sentence, and a
     // session mixing modules goes back and forth between a few.

@@ -9,8 +9,6 @@ namespace {
 // libmpg123 wants its library-wide set-up once per process.
 std::once_flag g_mpg123Init;
 
-// Bytes asked of the decoder at a time in feed mode.
-constexpr size_t kReadBlock = 8192;
 // Reads that give nothing before the input counts as used up.
 constexpr int kMaxIdleReads = 64;
 

@@ -24,6 +24,8 @@ public:
     // False when libmpg123 could not make a decoder.
     explicit operator bool() const { return m_h != nullptr; }
 
+    // Bytes asked of the decoder at a time in feed mode.
+    static constexpr size_t kReadBlock = 8192;
     // Decodes a run of whole frames held in memory as a stream of its own
     // into out, up to capacity bytes less one read block; returns the bytes
     // written. A format change inside the run is followed.

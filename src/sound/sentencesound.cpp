@@ -36,15 +36,30 @@ SoundImage MakeSound(TMyPlayer0802& player, const std::optional<SoundSource>& so
     player.SetPos(0, std::max(0, toIntSaturated(std::trunc(begin - add))));
     player.SetPos(1, toIntSaturated(std::trunc(end + add)));
     int B = 0, ch = 1, sr = 11025;
-    unsigned char* body = player.decodeBuffer();
-    player.RawDecode(body, &B, &ch, &sr, kSoundBufSize);
+    // The span is decoded straight into the image, sized by the span's
+    // frames: the first sentence of a session pays for the pages of one
+    // buffer, not of a decode buffer and then the image.
+    size_t capacity = player.spanDecodeCapacity();
+    auto image = std::make_shared<std::vector<unsigned char>>(std::max<size_t>(capacity, kWavHeaderSize));
+    player.RawDecode(image->data(), &B, &ch, &sr, static_cast<int>(capacity));
+    if (capacity > Mp3Decoder::kReadBlock && static_cast<size_t>(B) + Mp3Decoder::kReadBlock > capacity &&
+        capacity < static_cast<size_t>(kSoundBufSize)) {
+        // More than the frames the index counts (a file it read wrong): the
+        // whole of the largest span, as ever.
+        capacity = kSoundBufSize;
+        image->assign(capacity, 0);
+        player.RawDecode(image->data(), &B, &ch, &sr, static_cast<int>(capacity));
+    }
     player.Close();
     if (B < kWavHeaderSize) B = kWavHeaderSize;  // nothing decoded: an empty image
-    // The decoder's first 44 bytes give way to the header, as they always have.
-    auto image = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(B));
+    image->resize(static_cast<size_t>(B));
+    if (image->capacity() > 2 * image->size()) image->shrink_to_fit();
     unsigned char* target = image->data();
-    WriteWavHeader(target, ch, sr, B - kWavHeaderSize);
     const int N = (B - kWavHeaderSize) / 2 / std::max(ch, 1);
-    ShapeSoundLevel(body + kWavHeaderSize, target + kWavHeaderSize, N, ch, sr, params);
+    // In place: the level of a stretch is measured before anything at or
+    // after it is written.
+    ShapeSoundLevel(target + kWavHeaderSize, target + kWavHeaderSize, N, ch, sr, params);
+    // The decoder's first 44 bytes give way to the header, as they always have.
+    WriteWavHeader(target, ch, sr, B - kWavHeaderSize);
     return image;
 }

@@ -19,6 +19,7 @@
 #include "sound/LoadSoundThread.h"
 #include "sound/MyPlayer.h"
 #include "sound/frameindexfile.h"
+#include "sound/sentencesound.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +170,40 @@ TEST_F(KeptIndex, AStaleOrDamagedIndexIsMadeAnew) {
         EXPECT_EQ(read.frameOfs, walkedNow.frameOfs);
         EXPECT_EQ(read.frameDur, walkedNow.frameDur);
     }
+}
+
+// The sound is decoded into an image sized by the frames the index counts
+// between the sentence's ends. An index that counts fewer frames than those
+// bytes hold (one of every two, checksum right) still gives the whole span.
+TEST_F(KeptIndex, AnIndexThatMissesFramesStillGivesTheWholeSpan) {
+    FrameIndex sparse;
+    for (size_t i = 0; i < walked.frameOfs.size(); i += 2) sparse.frameOfs.push_back(walked.frameOfs[i]);
+    sparse.firstFrameOfs = sparse.frameOfs.front();
+    sparse.frameDur = 2 * walked.frameDur;
+    sparse.maxPcmBytes = walked.maxPcmBytes;
+    ASSERT_TRUE(writeFrameIndexFile(kept, stampOf(recording), sparse));
+    const SoundSource source{recording, 11025, 4 * 11025};
+    SoundParams params;
+    params.fAddSoundTime = 0;
+
+    TMyPlayer0802 all;  // the same span decoded with room for the largest
+    all.bKeepFrameIndex = true;
+    all.sFileName = recording;
+    ASSERT_TRUE(all.Open());
+    ASSERT_EQ(all.piFrameOfs, sparse.frameOfs) << "the kept index is read";
+    all.SetPos(0, source.isndbg);
+    all.SetPos(1, source.isndfn);
+    const size_t counted = all.spanDecodeCapacity();
+    std::vector<unsigned char> out(kSoundBufSize);
+    int length = 0, ch = 0, rate = 0;
+    all.RawDecode(out.data(), &length, &ch, &rate, kSoundBufSize);
+    ASSERT_GT(static_cast<size_t>(length), counted) << "the span holds more than the index counts";
+
+    TMyPlayer0802 reader;
+    reader.bKeepFrameIndex = true;
+    const SoundImage made = MakeSound(reader, source, params);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->size(), static_cast<size_t>(length));
 }
 
 // Where no index can be kept, the sound is still made, from a walk.
