@@ -51,7 +51,9 @@ protected:
         w->setBackups(&keeper);
         w->Move(0, 0);
         w->Raise();
-        if (withModule) EXPECT_EQ(w->addModuleFrom("Data/Everyday.txt"), 0);
+        if (withModule) {
+            EXPECT_EQ(w->addModuleFrom("Data/Everyday.txt"), 0);
+        }
         goTo(kPageSetting);
         pump(100);
         return w;
