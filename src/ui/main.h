@@ -27,6 +27,7 @@
 class BackupKeeper;
 class CommentsFrame;
 class Dictionary;
+struct RecordingViewLayout;
 class Images_Frame;
 struct SentenceRow;
 
@@ -240,6 +241,13 @@ private:
     void showNothingRecorded();  // says on the board that the microphone gave nothing
     void contextToTextBefore(const wxString& line);  // the context, an empty line, line
     void drawRecordingGraphs(bool sentence, bool recording);  // the recording view's graphs
+    // The board's paper below the tiles (all of it in the recording view),
+    // both level graphs and the comparison.
+    void drawRecordingPanel();
+    // The level graphs and the comparison are on the board: the recording
+    // view, or a sentence shown as a puzzle in recording mode.
+    bool recordingGraphsShown() const { return m_recordingView || m_tilesHeight > 0; }
+    RecordingViewLayout recordingLayout() const;  // where they are
     void compareRecording();                          // sends the recording to the speech desk
     void onSpeechReport(const makemodule::SpeechReport& report);
     void drawSpeechComparison();                      // the words, the score and the pitch curves
@@ -351,6 +359,10 @@ private:
     // The Graphs page's view (pan and zoom) and its mouse state.
     GraphsView graphs;
     bool m_recordingView = false;  // the board shows the recording view
+    // In recording mode a sentence shown as a puzzle keeps its tiles in the
+    // board's upper m_tilesHeight pixels, the level graphs and the comparison
+    // below them; 0 otherwise.
+    int m_tilesHeight = 0;
     // The recording view's comparison of the last recording with the
     // sentence's own sound (main_sound.cpp): made by the speech desk after
     // the record timer ends, shown above the level graphs, its score stored.

@@ -44,6 +44,7 @@ void MainDialog::ShowSentence() {
         if (i != act) sentence.aWords[i].Show(dcWords.get());
     // The active tile last, so that it lies on top.
     if (validTile(sentence, act)) sentence.aWords[act].Show(dcWords.get());
+    if (m_tilesHeight > 0) drawRecordingPanel();
     // A typing box stands where its tile is.
     for (int k = 0; k < 3; ++k) {
         if (!InpWrdEDs[k]) continue;

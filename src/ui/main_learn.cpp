@@ -1,6 +1,8 @@
 // The learning page: putting the top sentence on the board, the check that
 // enables "Next sentence", recording an answer and moving on, and the score
 // history the window keeps.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,20 @@
 namespace {
 
 wxString utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+// Tiles laid out for the whole board moved up to its top edge, so that the
+// level graphs fit below them; the height they then take, in whole rows.
+int liftTilesToTop(ELSentence& s, int step) {
+    if (s.iWordsN <= 0) return step;
+    int top = INT_MAX, bottom = INT_MIN;
+    for (int i = 0; i < s.iWordsN; ++i) {
+        top = std::min(top, s.aWords[i].iY);
+        bottom = std::max(bottom, s.aWords[i].iY + s.aWords[i].iH);
+    }
+    const int up = top - 4;
+    for (int i = 0; i < s.iWordsN; ++i) s.aWords[i].iY -= up;
+    return (bottom - up + 4 + step - 1) / step * step;
+}
 
 }  // namespace
 
@@ -47,6 +63,7 @@ void MainDialog::ShowTopItem() {
     iActInpWN = 0;
     iGlbActWord = -1;
     m_recordingView = false;
+    m_tilesHeight = 0;
     // The board is laid out afresh: nothing on it is answered yet.
     session.bDone = false;
     btnNextSent->Enable(false);
@@ -112,6 +129,9 @@ void MainDialog::ShowTopItem() {
         }
         txtBefore->AppendText("\n" + utf8(row.strbef));
         sentence.rearrangeWords(iActInpWN > 0 ? 2 : 1, board.x, board.y, iVStep, session.rng);
+        // In recording mode the tiles are read, not moved: the level graphs
+        // go below them, where a recording would otherwise be drawn over them.
+        if (session.bRecording) m_tilesHeight = liftTilesToTop(sentence, iVStep);
         iGlbActWord = -1;
         ShowSentence();
         for (int k = 2; k >= 0; --k)

@@ -46,15 +46,28 @@ bool playbackTimeIsOver(long long now, long long start, float len) {
     return now >= start + static_cast<long long>(len);
 }
 
-RecordingViewLayout recordingViewLayout(const wxSize& board) {
-    const int w = board.GetWidth(), h = board.GetHeight();
+namespace {
+
+// The recording view's parts over the board below top.
+RecordingViewLayout recordingPartsBelow(const wxSize& board, int top) {
+    const int w = board.GetWidth(), h = std::max(0, board.GetHeight() - top);
     constexpr int kWordsBand = 60;  // two lines of the words
     const int graph = std::max(0, (h - kWordsBand) * 3 / 10);
     RecordingViewLayout l;
-    l.words = wxRect(5, 5, w - 10, kWordsBand - 10);
-    l.sentence = wxRect(5, kWordsBand, w - 10, graph - 5);
-    l.recording = wxRect(5, kWordsBand + graph, w - 10, graph - 5);
-    l.pitch = wxRect(5, kWordsBand + 2 * graph, w - 10, h - kWordsBand - 2 * graph - 5);
+    l.words = wxRect(5, top + 5, w - 10, kWordsBand - 10);
+    l.sentence = wxRect(5, top + kWordsBand, w - 10, std::max(0, graph - 5));
+    l.recording = wxRect(5, top + kWordsBand + graph, w - 10, std::max(0, graph - 5));
+    l.pitch = wxRect(5, top + kWordsBand + 2 * graph, w - 10, std::max(0, h - kWordsBand - 2 * graph - 5));
+    return l;
+}
+
+}  // namespace
+
+RecordingViewLayout recordingViewLayout(const wxSize& board) { return recordingPartsBelow(board, 0); }
+
+RecordingViewLayout puzzleRecordingLayout(const wxSize& board, int tilesHeight) {
+    RecordingViewLayout l = recordingPartsBelow(board, tilesHeight);
+    l.tiles = wxRect(0, 0, board.GetWidth(), tilesHeight);
     return l;
 }
 
@@ -156,7 +169,7 @@ void MainDialog::setPlaySpeed(int percent) {
         PrepareSounds();
         speechView = SpeechView{};
         speechView.sentenceId = session.iTopItem;
-        if (m_recordingView) drawRecordingGraphs(true, true);
+        if (recordingGraphsShown()) drawRecordingGraphs(true, true);
     }
 }
 
@@ -181,7 +194,7 @@ void MainDialog::onSoundReady(const SoundReady& ready) {
     const std::optional<SoundSlot> slot = sound.accept(ready);
     // The recording view draws the sentence's graph (and the empty recording
     // as long as it) once the sound is there.
-    if (slot == SoundSlot::Top && m_recordingView && !tmRecord->IsRunning()) drawRecordingGraphs(true, true);
+    if (slot == SoundSlot::Top && recordingGraphsShown() && !tmRecord->IsRunning()) drawRecordingGraphs(true, true);
 }
 
 void MainDialog::stopSoundTimers() {
@@ -213,8 +226,13 @@ void MainDialog::ShowSndsGrph(const unsigned char* image, size_t capacity, size_
     dc->DrawLines(static_cast<int>(points.size()), points.data());
 }
 
+RecordingViewLayout MainDialog::recordingLayout() const {
+    const wxSize board = pnlWords->GetClientSize();
+    return m_recordingView ? recordingViewLayout(board) : puzzleRecordingLayout(board, m_tilesHeight);
+}
+
 void MainDialog::drawRecordingGraphs(bool upper, bool lower) {
-    const RecordingViewLayout l = recordingViewLayout(pnlWords->GetClientSize());
+    const RecordingViewLayout l = recordingLayout();
     if (upper) {
         const SoundImage& current = sound.current();
         const unsigned char* image = current ? current->data() : nullptr;
@@ -231,7 +249,13 @@ void MainDialog::drawRecordingGraphs(bool upper, bool lower) {
 
 void MainDialog::ShowRecordingView() {
     // The text above the board is ShowTopItem's.
-    dcWords->GradientFillLinear(wxRect(0, 0, 998, 498), wxColour(230, 255, 255), wxColour(224, 255, 255), wxSOUTH);
+    drawRecordingPanel();
+}
+
+void MainDialog::drawRecordingPanel() {
+    const int top = m_recordingView ? 0 : m_tilesHeight;
+    dcWords->GradientFillLinear(wxRect(0, top, 998, 498 - top), wxColour(230, 255, 255), wxColour(224, 255, 255),
+                                wxSOUTH);
     // A comparison belongs to its sentence; one still being made for another
     // is not shown (its score is stored all the same).
     if (speechView.sentenceId != session.iTopItem) speechView = SpeechView{};
@@ -239,7 +263,7 @@ void MainDialog::ShowRecordingView() {
 }
 
 void MainDialog::compareRecording() {
-    if (!sound.workersRunning() || !session.vcTopItem || !m_recordingView) return;
+    if (!sound.workersRunning() || !session.vcTopItem || !recordingGraphsShown()) return;
     // Its thread is started by the first recording: many learners never record.
     if (!speechDesk)
         speechDesk = std::make_unique<makemodule::SpeechDesk>(
@@ -269,7 +293,7 @@ void MainDialog::onSpeechReport(const makemodule::SpeechReport& report) {
     else
         speechView.failure = c.nothingSaid ? _("Nothing was heard in the recording: is the microphone on?")
                                            : _("This recording could not be compared with the sentence.");
-    if (!m_recordingView || session.iTopItem != report.sentenceId) return;
+    if (!recordingGraphsShown() || session.iTopItem != report.sentenceId) return;
     drawSpeechComparison();
     pnlWords->Refresh(false);
 }
@@ -277,7 +301,13 @@ void MainDialog::onSpeechReport(const makemodule::SpeechReport& report) {
 void MainDialog::drawSpeechComparison() {
     wxDC* dc = dcWords.get();
     if (!dc) return;
-    const RecordingViewLayout l = recordingViewLayout(pnlWords->GetClientSize());
+    // The tiles drawn after it take the board's ink.
+    struct KeepInk {
+        wxDC& dc;
+        wxColour ink = dc.GetTextForeground();
+        ~KeepInk() { dc.SetTextForeground(ink); }
+    } keepInk{*dc};
+    const RecordingViewLayout l = recordingLayout();
     dc->SetPen(*wxTRANSPARENT_PEN);
     dc->SetBrush(wxBrush(wxColour(230, 255, 255), wxBRUSHSTYLE_SOLID));
     dc->DrawRectangle(l.words);
@@ -349,7 +379,7 @@ void MainDialog::showNothingRecorded() {
     speechView = SpeechView{};
     speechView.sentenceId = session.iTopItem;
     speechView.failure = _("Nothing was recorded: no microphone could be opened. This round gives no credit.");
-    if (!m_recordingView) return;
+    if (!recordingGraphsShown()) return;
     drawSpeechComparison();
     pnlWords->Refresh(false);
 }
@@ -427,7 +457,7 @@ void MainDialog::BtnRecordngClick(wxCommandEvent& event) {
     // The comparison shown was of the attempt before this one.
     speechView = SpeechView{};
     speechView.sentenceId = session.iTopItem;
-    if (m_recordingView) drawSpeechComparison();
+    if (recordingGraphsShown()) drawSpeechComparison();
     fTLen = SoundDuration(sound.current()) + 0.5f;
     iStrtR = soundTimerClock();
     btnRecordng->Enable(false);

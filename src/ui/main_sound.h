@@ -27,9 +27,13 @@ inline const wxColour kGraphFillColour(248, 255, 255);
 // with the score, the sentence's level graph, the recording's, and the two
 // pitch curves under them.
 struct RecordingViewLayout {
+    wxRect tiles;  // empty: no tiles are shown
     wxRect words, sentence, recording, pitch;
 };
 RecordingViewLayout recordingViewLayout(const wxSize& board);
+// A sentence shown as a puzzle in recording mode: its tiles keep the board's
+// upper tilesHeight pixels, and the recording view's parts share the rest.
+RecordingViewLayout puzzleRecordingLayout(const wxSize& board, int tilesHeight);
 
 // The words' marks and the pitch curves.
 inline const wxColour kWordGoodColour(0, 130, 60);

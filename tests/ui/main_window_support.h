@@ -114,6 +114,9 @@ struct TestWindow : MainDialog {
     // The recording view's comparison: the command awaited, its result or
     // what the learner is told instead.
     using MainDialog::speechView;
+    // Where the level graphs, the comparison and (in recording mode's puzzle)
+    // the tiles are on the board.
+    using MainDialog::recordingLayout;
     // The drawing surfaces: the board as composed, its ruled paper, the
     // Graphs page's picture.
     using MainDialog::bmpWords;

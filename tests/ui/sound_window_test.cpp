@@ -147,7 +147,7 @@ protected:
                 n += img.GetRed(x, y) == c.Red() && img.GetGreen(x, y) == c.Green() && img.GetBlue(x, y) == c.Blue();
         return n;
     }
-    RecordingViewLayout layout() const { return recordingViewLayout(win->pnlWords->GetClientSize()); }
+    RecordingViewLayout layout() const { return win->recordingLayout(); }
     // Rows of the lower graph that hold the graph colour.
     int lowerGraphRows() {
         const wxRect r = layout().recording;
@@ -565,6 +565,57 @@ TEST_F(SoundWindowTest, TheBoardShowsBothLevelGraphsInRecordingMode) {
     EXPECT_LE(img.GetRed(2, 2), 230);
 }
 
+// "With puzzle" shows a sentence whose recording does not lag behind as its
+// shuffled tiles. The tiles keep the upper part of the board; both level
+// graphs, the comparison's words and the pitch curves go below them, before
+// and after a recording and after a visit to another page.
+TEST_F(SoundWindowTest, WithPuzzleTheTilesStayClearOfTheGraphsAndTheComparison) {
+    open();
+    enterRecordingMode(0);
+    ASSERT_TRUE(soundsMade());
+    pump(50);
+    ASSERT_GT(win->sentence.iWordsN, 2);
+    const std::string text = cp1251toUtf8(top().stract, false);
+    // Every tile whole inside its part of the board, apart from every graph,
+    // and on the board as drawn: its face's colour just inside its top edge.
+    auto tilesClear = [&](const RecordingViewLayout& l) {
+        ASSERT_FALSE(l.tiles.IsEmpty());
+        const wxImage img = board();
+        for (int i = 0; i < win->sentence.iWordsN; ++i) {
+            const ELWord& t = win->sentence.aWords[i];
+            const wxRect r(t.iX, t.iY, t.iW, t.iH);
+            SCOPED_TRACE(t.cWord);
+            EXPECT_TRUE(l.tiles.Contains(r)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+            for (const wxRect& part : {l.words, l.sentence, l.recording, l.pitch}) EXPECT_FALSE(r.Intersects(part));
+            const int x = t.iX + t.iW / 2, y = t.iY + 2;
+            EXPECT_EQ(img.GetRed(x, y) | img.GetGreen(x, y) << 8 | img.GetBlue(x, y) << 16, static_cast<int>(t.lColour));
+        }
+    };
+    const RecordingViewLayout l = layout();
+    tilesClear(l);
+    EXPECT_GT(graphPixels(l.sentence), l.sentence.width / 2);
+    EXPECT_EQ(lowerGraphRows(), 1);  // nothing recorded yet
+
+    microphoneSays(text);
+    recordingRound();
+    ASSERT_TRUE(win->speechView.result) << win->speechView.failure;
+    EXPECT_TRUE(win->session.bDone);
+    auto everythingShown = [&] {
+        tilesClear(l);
+        EXPECT_GT(graphPixels(l.sentence), l.sentence.width / 2);
+        EXPECT_GT(lowerGraphRows(), 20);
+        EXPECT_GT(pixels(l.words, *wxBLACK), 20) << "the score";
+        EXPECT_GT(pixels(l.pitch, kPitchSentenceColour), 50);
+        EXPECT_GT(pixels(l.pitch, kPitchLearnerColour), 50);
+    };
+    everythingShown();
+    goTo(kPageEdit);
+    goTo(kPageLearn);
+    pump(50);
+    EXPECT_TRUE(win->speechView.result);
+    everythingShown();
+}
+
 TEST_F(SoundWindowTest, WithoutSoundDevicesTheLearnerIsToldOnce) {
     useDiskDriver("/nonexistent/folder/out.raw", "/nonexistent/folder/in.raw");
     std::vector<bool> onGuiThread;
@@ -733,6 +784,15 @@ TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
     const SoundImage sentence = win->sound.current(), recording = win->sound.recordingImage();
     writeFile(std::string(folder) + "/sound-learn-recording-sentence.wav", std::string(sentence->begin(), sentence->end()));
     writeFile(std::string(folder) + "/sound-learn-recording-attempt.wav", std::string(recording->begin(), recording->end()));
+
+    // The next sentence in "With puzzle": its tiles above the graphs.
+    settings.iRecordingMod = 0;
+    click(win->btnNextSent);
+    ASSERT_TRUE(soundsMade());
+    microphoneSays(cp1251toUtf8(top().stract, false));
+    shoot("learn-withpuzzle-empty");
+    recordingRound();
+    shoot("learn-withpuzzle");
 }
 
 }  // namespace
