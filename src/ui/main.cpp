@@ -6,6 +6,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/textfile.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +23,7 @@
 #include "text/message.h"
 #include "text/numbers.h"
 #include "text/settings.h"
+#include "ui/HelpFrame.h"
 #include "ui/main_sound.h"
 #include "ui/my_grid.h"
 #include "ui/resources.h"
@@ -74,6 +76,10 @@ MainDialog::MainDialog(wxWindow* parent, Settings& settings, DbDeals& db, Dictio
     askYesNo = [this](const wxString& text, const wxString& caption) {
         return wxMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, this) == wxYES;
     };
+    // xdg-open may find no browser after this window has gone.
+    browser = defaultBrowser([self = wxWeakRef<wxWindow>(this)] {
+        if (self) showShippedHelp(self);
+    });
     ReadData(db, session);
     makeSurfaces();
 

@@ -65,6 +65,10 @@ public:
     // timers compare; askYesNo asks before a module is deleted, askShowAnswer
     // before the answer is shown (each true on Yes).
     void setBrowser(BrowserLauncher launcher) { browser = std::move(launcher); }
+    // Opens url in the browser; when none can be started, the help page
+    // shipped beside the program in a window of its own. True when either
+    // is shown.
+    bool openPage(const wxString& url);
     void setSoundTimerClock(std::function<long long()> clock) { soundTimerClock = std::move(clock); }
     void setAskYesNo(std::function<bool(const wxString& text, const wxString& caption)> ask) {
         askYesNo = std::move(ask);
@@ -293,7 +297,7 @@ private:
 
     // ---- the questions and ways out (see the setters)
     std::function<void(MainDialog&)> onClosing;
-    BrowserLauncher browser = defaultBrowser();
+    BrowserLauncher browser;
     std::function<long long()> soundTimerClock;
     std::function<bool(const wxString& text, const wxString& caption)> askYesNo;
     std::function<bool()> askShowAnswer;

@@ -9,6 +9,7 @@
 #include "dict/DictW.h"
 #include "text/dictword.h"
 #include "ui/CommentsFrame.h"
+#include "ui/HelpFrame.h"
 #include "ui/images__frame.h"
 #include "ui/main.h"
 
@@ -51,7 +52,7 @@ void MainDialog::createSideWindows() {
                                       site.host = settings.sSiteHost;
                                       return site;
                                   },
-                                  [this](const wxString& url) { return browser && browser(url); }});
+                                  [this](const wxString& url) { return openPage(url); }});
     }
     if (!ImgsFrame) ImgsFrame = new Images_Frame(this);
 }
@@ -86,11 +87,20 @@ void MainDialog::BtnShowCmntClick(wxCommandEvent& event) {
 
 // ---------------------------------------------------------------- the site
 
-void MainDialog::onBtnGoToSiteClick(wxCommandEvent& event) { GoToTheSite(settings.sSiteHost, browser); }
+bool MainDialog::openPage(const wxString& url) {
+    if (browser && browser(url)) return true;
+    return showShippedHelp(this) != nullptr;
+}
+
+void MainDialog::onBtnGoToSiteClick(wxCommandEvent& event) {
+    GoToTheSite(settings.sSiteHost, [this](const wxString& url) { return openPage(url); });
+}
 
 // Every link of the About page opens the same page; not skipped, so that the
 // HTML view does not follow the link itself.
-void MainDialog::OnAboutLinkClicked(wxHtmlLinkEvent& event) { GoToTheSite(settings.sSiteHost, browser); }
+void MainDialog::OnAboutLinkClicked(wxHtmlLinkEvent& event) {
+    GoToTheSite(settings.sSiteHost, [this](const wxString& url) { return openPage(url); });
+}
 
 // ---------------------------------------------------------------- dictionary
 

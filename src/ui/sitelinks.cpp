@@ -3,6 +3,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/process.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
@@ -12,8 +14,38 @@
 #include "text/translate.h"
 #include "ui/resources.h"
 
-BrowserLauncher defaultBrowser() {
-    return [](const wxString& url) { return wxLaunchDefaultBrowser(url); };
+namespace {
+
+// xdg-open started for a page: it ends with 3 when no browser or opener was
+// found and 4 when the opener failed, long after it was started.
+class BrowserWatch : public wxProcess {
+public:
+    explicit BrowserWatch(std::function<void()> failed) : m_failed(std::move(failed)) {}
+    void OnTerminate(int, int status) override {
+        if ((status == 3 || status == 4) && m_failed) m_failed();
+        delete this;
+    }
+
+private:
+    std::function<void()> m_failed;
+};
+
+}  // namespace
+
+BrowserLauncher defaultBrowser(std::function<void()> failedLater) {
+    return [failedLater](const wxString& url) {
+        // The toolkit's "Failed to open URL" box is not for the learner: the
+        // caller has a better way when no browser takes the page.
+        wxLogNull quiet;
+        wxString path, xdgOpen;
+        if (failedLater && wxGetEnv("PATH", &path) && wxFindFileInPath(&xdgOpen, path, "xdg-open")) {
+            auto* watch = new BrowserWatch(failedLater);
+            const wchar_t* argv[] = {xdgOpen.wc_str(), url.wc_str(), nullptr};
+            if (wxExecute(argv, wxEXEC_ASYNC, watch) > 0) return true;
+            delete watch;
+        }
+        return wxLaunchDefaultBrowser(url);
+    };
 }
 
 std::string pageInLanguage(const std::string& relativePath) {

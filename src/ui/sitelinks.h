@@ -14,9 +14,13 @@ class wxBitmapButton;
 
 // Opens a URL in the learner's web browser; true when the browser took it.
 using BrowserLauncher = std::function<bool(const wxString& url)>;
-// The desktop's default browser (wxLaunchDefaultBrowser: the browser is
-// started directly, never through a shell).
-BrowserLauncher defaultBrowser();
+// The desktop's default browser, started directly, never through a shell,
+// and quietly: false when none could be started. With failedLater, the
+// desktop's xdg-open starts it and is watched, because it says only by its
+// exit status, after the launch looked fine, that it found no browser; then
+// failedLater is called on the GUI thread. Without one (or without xdg-open)
+// the toolkit's wxLaunchDefaultBrowser.
+BrowserLauncher defaultBrowser(std::function<void()> failedLater = {});
 
 // The site's page, on the host of SiteHost.
 inline constexpr const char* kSitePagePath = "/v_10_00_00_57.php";
