@@ -603,7 +603,7 @@ TEST_F(SoundWindowTest, WithPuzzleTheTilesStayClearOfTheGraphsAndTheComparison) 
     auto everythingShown = [&] {
         tilesClear(l);
         EXPECT_GT(graphPixels(l.sentence), l.sentence.width / 2);
-        EXPECT_GT(lowerGraphRows(), 20);
+        EXPECT_GT(lowerGraphRows(), l.recording.height / 4);
         EXPECT_GT(pixels(l.words, *wxBLACK), 20) << "the score";
         EXPECT_GT(pixels(l.pitch, kPitchSentenceColour), 50);
         EXPECT_GT(pixels(l.pitch, kPitchLearnerColour), 50);
