@@ -3,6 +3,7 @@
 // the English texts. The labels are read back from the controls.
 #include <wx/checkbox.h>
 #include <wx/filename.h>
+#include <wx/html/htmlwin.h>
 #include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
@@ -18,6 +19,7 @@
 
 #include "app/language.h"
 #include "maker/makemodule.h"
+#include "ui/HelpFrame.h"
 #include "ui/MakeModuleDialog.h"
 #include "ui/main_window_support.h"
 #include "common/window_support.h"
@@ -123,6 +125,21 @@ TEST_P(LanguageTest, TabsAndSettingPageFollowTheSystemLanguage) {
     const std::string noFolder = makemodule::makeModule(request).error;
     EXPECT_EQ(hasCyrillic(noFolder), c.russianSettings) << noFolder;
     EXPECT_NE(noFolder.find("/nonexistent"), std::string::npos) << noFolder;
+    // The help window of a machine without a browser, in the same language.
+    wxFrame* help = showShippedHelp(win);
+    ASSERT_TRUE(help);
+    auto* helpPage = dynamic_cast<wxHtmlWindow*>(help->FindWindow("HelpPage"));
+    ASSERT_TRUE(helpPage);
+    EXPECT_EQ(hasCyrillic(helpPage->ToText().utf8_string()), c.russianSettings);
+    EXPECT_EQ(hasCyrillic(help->GetTitle().utf8_string()), c.russianSettings);
+    if (const char* folder = std::getenv("LX_SHOTS"); folder && *folder) {
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        help->Move(0, 0);
+        pump(300);
+        captureScreen(help->GetScreenRect(), std::string(folder) + "/" + c.lang + "-help.png");
+    }
+    help->Destroy();
+    pump(20);
     // LX_SHOTS=/folder: pictures of every page in this language, for a
     // person to look at (does the layout hold with longer words?).
     if (const char* folder = std::getenv("LX_SHOTS"); folder && *folder && c.russianSettings) {

@@ -85,9 +85,7 @@ TEST_P(HelpWithoutBrowserTest, TheHelpButtonShowsTheShippedPageInAWindow) {
     pump(30);
     sim.MouseClick();
     wxFrame* help = nullptr;
-    wxStopWatch watch;
-    while (!(help = helpWindow(win)) && watch.Time() < 20000) pump(20);
-    ASSERT_TRUE(help) << "no help window";
+    ASSERT_TRUE(waitFor([&] { return (help = helpWindow(win)) != nullptr; })) << "no help window";
     EXPECT_TRUE(help->IsShown());
     auto* page = dynamic_cast<wxHtmlWindow*>(help->FindWindow("HelpPage"));
     ASSERT_TRUE(page);

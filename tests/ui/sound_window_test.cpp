@@ -163,19 +163,23 @@ protected:
         return rows;
     }
 
-    // The "microphone" gives the text as another voice than the module's
-    // says it (slower, lower, after a pause), or silence for an empty text.
-    void microphoneSays(const std::string& text) {
+    // Another voice than the module's, slower and lower, after a pause.
+    static fx::SpeechOptions learnerVoice() {
+        fx::SpeechOptions o;
+        o.voice = "awb";
+        o.tempo = 0.9;
+        o.pitchCents = -150;
+        o.rate = 11025;
+        o.lead = 0.4;
+        o.tail = 0.3;
+        o.noise = 0.004;
+        return o;
+    }
+    // The "microphone" gives the text as the voice says it, or silence for
+    // an empty text.
+    void microphoneSays(const std::string& text, const fx::SpeechOptions& o = learnerVoice()) {
         std::string input(2 * 11025 * 30, '\0');
         if (!text.empty()) {
-            fx::SpeechOptions o;
-            o.voice = "awb";
-            o.tempo = 0.9;
-            o.pitchCents = -150;
-            o.rate = 11025;
-            o.lead = 0.4;
-            o.tail = 0.3;
-            o.noise = 0.004;
             std::string error;
             const auto said = fx::speakSentences({text}, o, &error);
             ASSERT_TRUE(said) << error;
@@ -760,15 +764,24 @@ TEST_F(SoundWindowTest, ARecordingIsComparedWithTheSentenceAndItsScoreKept) {
     EXPECT_EQ(speechScores(dbDeals, id).size(), 1u);
 }
 
-// The Learn page in recording mode after a recording, for a person to look at.
+// The Learn page in recording mode after a recording, for a person to look at
+// (sound-learn-recording.png is the README's picture): a sample sentence said
+// by another voice at the module's own pace, which scores well and shows a
+// word said differently.
 TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
     const char* folder = std::getenv("LX_SHOTS");
     if (!folder || !*folder) GTEST_SKIP() << "set LX_SHOTS to a folder to take the pictures";
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    dbDeals.exec("UPDATE items2 SET iplace=-1 WHERE stract='Would you like a cup of tea?';");
     open();
     enterRecordingMode(2);
     ASSERT_TRUE(soundsMade());
-    microphoneSays(cp1251toUtf8(top().stract, false));
+    fx::SpeechOptions voice = learnerVoice();
+    voice.tempo = 1.0;
+    voice.pitchCents = 0;
+    voice.lead = 0.3;
+    voice.noise = 0.003;
+    microphoneSays(cp1251toUtf8(top().stract, false), voice);
     auto shoot = [&](const char* name) {
         pump(300);
         const wxRect r = win->GetScreenRect();
