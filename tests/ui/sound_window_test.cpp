@@ -772,7 +772,8 @@ TEST_F(SoundWindowTest, ScreenshotOfTheRecordingView) {
     const char* folder = std::getenv("LX_SHOTS");
     if (!folder || !*folder) GTEST_SKIP() << "set LX_SHOTS to a folder to take the pictures";
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    dbDeals.exec("UPDATE items2 SET iplace=-1 WHERE stract='Would you like a cup of tea?';");
+    dbDeals.exec("UPDATE items2 SET iplace = 100 + ididnt;");
+    dbDeals.exec("UPDATE items2 SET iplace = -1 WHERE stract = ?;", nullptr, {std::string("Would you like a cup of tea?")});
     open();
     enterRecordingMode(2);
     ASSERT_TRUE(soundsMade());
