@@ -80,7 +80,16 @@ TEST_F(MainWindowTest, AClickDuringAnImportWaitsForItsEnd) {
         return screen.IsOk() ? wxColour(screen.GetRed(c.x, c.y), screen.GetGreen(c.x, c.y), screen.GetBlue(c.x, c.y))
                              : wxColour();
     };
-    const wxColour underneath = pixelAtProgress();
+    // The screen without the progress window: the import's end hid it, and
+    // the display shows that once two looks a moment apart agree.
+    wxColour underneath = pixelAtProgress();
+    waitFor([&] {
+        pump(100);
+        const wxColour again = pixelAtProgress();
+        const bool settled = again.GetRGB() == underneath.GetRGB();
+        underneath = again;
+        return settled;
+    });
     progress->ShowProgress("Again", 1, 2);
     EXPECT_TRUE(waitFor([&] { return pixelAtProgress().GetRGB() != underneath.GetRGB(); }))
         << "the progress window is on the screen";
