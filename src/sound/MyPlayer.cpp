@@ -23,10 +23,20 @@ TMyPlayer0802::TMyPlayer0802() = default;
 size_t TMyPlayer0802::spanDecodeCapacity() {
     if (!IsOpen() || iFrameCount < 2) return 0;
     clampSpan();
-    // No MPEG frame decodes to more than 1152 stereo 16-bit samples, and the
-    // decoder stops one read block short of its capacity.
-    constexpr size_t kMostPcmPerFrame = 1152 * 2 * 2;
-    const size_t need = static_cast<size_t>(iEndFrame - iStartFrame) * kMostPcmPerFrame + Mp3Decoder::kReadBlock;
+    // What one frame decodes to, as the span's first frame says (16-bit
+    // samples); without a readable header, the most any MPEG frame holds:
+    // 1152 stereo samples. A format that changes within the span is the
+    // caller's to notice (the decoder then fills its capacity).
+    size_t perFrame = 1152 * 2 * 2;
+    unsigned char header[4];
+    FrameInfo h;
+    if (::pread(m_fd, header, sizeof header, piFrameOfs[iStartFrame]) == sizeof header && IsFrameSync(header) &&
+        GetMp3FrameInfo(header, &h) > 0 && h.iLayer >= 1 && h.iLayer <= 3 && h.iChannels >= 1 && h.iChannels <= 2) {
+        const size_t samples = h.iLayer == 1 ? 384 : (h.iLayer == 2 || h.iVersion == 1) ? 1152 : 576;
+        perFrame = samples * static_cast<size_t>(h.iChannels) * 2;
+    }
+    // The decoder stops one read block short of its capacity.
+    const size_t need = static_cast<size_t>(iEndFrame - iStartFrame) * perFrame + Mp3Decoder::kReadBlock;
     return std::min(need, static_cast<size_t>(kSoundBufSize));
 }
 
