@@ -12,7 +12,9 @@
 //    it: wall time against the recording's length (target <= 0.05x) and the
 //    command's peak memory (target <= 500 MB).
 // The recordings are made once (flite, sox, lame) and kept in bench-cache.
-// Usage: bench_makemodule [--skip-hour]
+// Usage: bench_makemodule [--skip-hour | --only-real]
+//   --only-real: the recording as learners have them alone (its bounds off by
+//   more than 150 ms listed one by one)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,8 +245,9 @@ bool makeRealistic(const std::vector<std::string>& all, const std::vector<std::s
 
 // The table's sentences against the truth, where the recording holds them;
 // the text's sentences it does not hold must come out marked "-".
-void realAccuracy(const std::string& table, const std::vector<std::pair<double, double>>& truth) {
+void realAccuracy(const std::string& table, const std::vector<std::pair<double, double>>& truth, bool listOff) {
     std::vector<double> err;
+    std::string off;
     size_t k = 0, rightlyOut = 0, wronglyOut = 0, missed = 0;
     std::istringstream in(table);
     std::string line;
@@ -261,8 +264,15 @@ void realAccuracy(const std::string& table, const std::vector<std::pair<double, 
         } else if (out) {
             ++wronglyOut;
         } else {
-            err.push_back(std::abs(h1 * 3600 + m1 * 60 + s1 - truth[k].first));
-            err.push_back(std::abs(h2 * 3600 + m2 * 60 + s2 - truth[k].second));
+            const double start = h1 * 3600 + m1 * 60 + s1, end = h2 * 3600 + m2 * 60 + s2;
+            err.push_back(std::abs(start - truth[k].first));
+            err.push_back(std::abs(end - truth[k].second));
+            if (std::max(err.end()[-2], err.end()[-1]) > 0.150) {
+                char b[160];
+                std::snprintf(b, sizeof b, "    sentence %zu: %.2f-%.2f, truth %.2f-%.2f\n", k + 1, start, end, truth[k].first,
+                              truth[k].second);
+                off += b;
+            }
         }
         ++k;
     }
@@ -270,6 +280,7 @@ void realAccuracy(const std::string& table, const std::vector<std::pair<double, 
     std::printf("  sentences the recording lacks, left out: %zu of 2; found in it wrongly: %zu; left out wrongly: %zu\n",
                 rightlyOut, missed, wronglyOut);
     if (err.empty()) return;
+    if (listOff && !off.empty()) std::printf("  off by more than 150 ms:\n%s", off.c_str());
     std::sort(err.begin(), err.end());
     const auto within = std::count_if(err.begin(), err.end(), [](double e) { return e <= 0.150; });
     std::printf("  starts and ends within 150 ms: %.1f %% of %zu (target >= 98 %%)\n",
@@ -281,7 +292,8 @@ void realAccuracy(const std::string& table, const std::vector<std::pair<double, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool skipHour = argc > 1 && std::string(argv[1]) == "--skip-hour";
+    const std::string option = argc > 1 ? argv[1] : "";
+    const bool onlyReal = option == "--only-real", skipHour = option == "--skip-hour" || onlyReal;
     const std::vector<std::string> all = corpus();
     std::printf("corpus: %zu sentences from /usr/share/common-licenses\n", all.size());
     // The maker writes over no file: each run begins with an empty folder.
@@ -295,16 +307,18 @@ int main(int argc, char** argv) {
     acc.pitchCents = 150;
     acc.noise = 0.01;
     acc.seed = 3;
-    Made a;
-    if (!make("align-120", all, 120, 0, acc, a)) return 1;
     double sec = 0, mb = 0;
     std::string table;
-    const bool ok = runTool({LX_TOOL, "--audio", a.mp3, a.text, out + "/acc", "--running"}, sec, mb, table);
-    std::printf("\naccuracy: %zu sentences, %.1f min, flite slt (aligner: espeak-ng), tempo 0.95, +150 cents, noise\n",
-                a.truth.size(), a.seconds / 60);
-    if (!ok) std::printf("  the command failed or refused the text: see %s/tool.log\n", LX_BENCH_CACHE);
-    accuracy(table, a.truth, 0);
-    std::printf("  %.1f s for %.1f min of sound\n", sec, a.seconds / 60);
+    if (!onlyReal) {
+        Made a;
+        if (!make("align-120", all, 120, 0, acc, a)) return 1;
+        const bool ok = runTool({LX_TOOL, "--audio", a.mp3, a.text, out + "/acc", "--running"}, sec, mb, table);
+        std::printf("\naccuracy: %zu sentences, %.1f min, flite slt (aligner: espeak-ng), tempo 0.95, +150 cents, noise\n",
+                    a.truth.size(), a.seconds / 60);
+        if (!ok) std::printf("  the command failed or refused the text: see %s/tool.log\n", LX_BENCH_CACHE);
+        accuracy(table, a.truth, 0);
+        std::printf("  %.1f s for %.1f min of sound\n", sec, a.seconds / 60);
+    }
 
     // Speech outside the text, and text outside the speech.
     {
@@ -319,7 +333,7 @@ int main(int argc, char** argv) {
                     rm.seconds / 60, speechOut.front().second - speechOut.front().first,
                     speechOut.back().second - speechOut.back().first);
         if (!ok3) std::printf("  the command failed or refused the text: see %s/tool.log\n", LX_BENCH_CACHE);
-        realAccuracy(table, rm.truth);
+        realAccuracy(table, rm.truth, onlyReal);
         std::printf("  speech left out (truth, s):");
         for (auto [x, y] : speechOut) std::printf(" %.2f-%.2f", x, y);
         std::printf("\n  the command's:\n");
@@ -327,6 +341,7 @@ int main(int argc, char** argv) {
         for (std::string l; std::getline(lines, l);)
             if (l.rfind("left out", 0) == 0) std::printf("    %s\n", l.c_str());
 
+        if (onlyReal) return 0;
         // The text 50 times over for the same recording.
         const std::string longText = (fs::path(LX_BENCH_CACHE) / "real-100-x50.txt").string();
         {

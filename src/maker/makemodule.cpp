@@ -678,19 +678,33 @@ Result fromTranscript(const Request& r, OutputFiles& out) {
         s[k].start = frameTime(refineBound(rec.level, static_cast<double>(placed[k].first), true));
         s[k].end = frameTime(refineBound(rec.level, static_cast<double>(placed[k].second), false));
     }
-    // Bounds in order, every sentence at least a frame long.
-    for (size_t k = 0; k < s.size(); ++k) {
-        if (k > 0) s[k].start = std::max(s[k].start, s[k - 1].end);
-        s[k].start = std::clamp(s[k].start, 0.0, d.seconds);
+    // Bounds in order, every sentence at least a frame long. A sentence the
+    // recording lacks takes no part: the sliver the path gave it often
+    // reaches into the next sentence's speech and would push its start back.
+    // It stands, without length, where the sentence before it ends.
+    double lastEnd = -1;
+    for (size_t k = 0; k < n; ++k) {
+        if (squeezed[k]) continue;
+        s[k].start = std::clamp(std::max(s[k].start, lastEnd), 0.0, d.seconds);
         s[k].end = std::clamp(std::max(s[k].end, s[k].start + kFrameSec), 0.0, d.seconds);
+        lastEnd = s[k].end;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (!squeezed[k]) continue;
+        size_t next = k;
+        while (next < n && squeezed[next]) ++next;
+        s[k].start = s[k].end = k > 0 ? s[k - 1].end : next < n ? s[next].start : 0.0;
     }
     // How well each sentence matched: its spoken text against its stretch of
     // the recording, compared with other stretches; and whether the stretch is
-    // about as long as the others are compared with the spoken text.
-    std::vector<double> ratio(s.size());
-    for (size_t k = 0; k < s.size(); ++k)
+    // about as long as the others are compared with the spoken text (among
+    // the sentences the recording holds).
+    std::vector<double> ratio(s.size()), sorted;
+    for (size_t k = 0; k < s.size(); ++k) {
         ratio[k] = (s[k].end - s[k].start) / std::max(kFrameSec, synthBounds[k].second - synthBounds[k].first);
-    std::vector<double> sorted(ratio);
+        if (!squeezed[k]) sorted.push_back(ratio[k]);
+    }
+    if (sorted.empty()) sorted = ratio;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     const double typical = std::max(0.05, sorted[sorted.size() / 2]);
     for (size_t k = 0; k < s.size(); ++k) {

@@ -293,7 +293,11 @@ TEST_F(MakeModule, SpeechOutsideTheTextIsLeftOutOfEverySentence) {
     ASSERT_FALSE(withMusic.speech.truth.empty());
 
     // text: each entry a sentence of kSentences (its index), or -1 for one
-    // the recording does not hold (kOtherText[3]).
+    // the recording does not hold (kOtherText[3]). Where the pause is short
+    // (sentences 3 and 4), the sliver of the recording the path gives that
+    // one reaches into the next sentence's speech. The cases run in this
+    // order: the synthesizer's carried state makes a case's result depend on
+    // what was spoken before it.
     struct Case {
         const char* what;
         const Recording& rec;
@@ -307,6 +311,7 @@ TEST_F(MakeModule, SpeechOutsideTheTextIsLeftOutOfEverySentence) {
         {"and a sentence the text skips", spoken, "spoken.wav", {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11}, {6}},
         {"and a sentence the recording lacks", spoken, "spoken.wav", {0, 1, 2, 3, 4, 5, -1, 6, 7, 8, 9, 10, 11}, {}},
         {"music first, three sentences skipped", withMusic, "music.wav", {0, 1, 2, 4, 5, 6, 9, 10, 11}, {3, 7, 8}},
+        {"and one it lacks where the pause is short", spoken, "spoken.wav", {0, 1, 2, 3, -1, 4, 5, 6, 7, 8, 9, 10, 11}, {}},
     };
     size_t within = 0, bounds = 0;  // over every case
     for (const Case& c : cases) {
@@ -324,8 +329,14 @@ TEST_F(MakeModule, SpeechOutsideTheTextIsLeftOutOfEverySentence) {
             EXPECT_EQ(s.found, c.text[k] >= 0);
             if (c.text[k] < 0) continue;
             kept += text[k] + "\n";
+            // The sentences around one the recording lacks keep their own
+            // bounds: what the path gave the missing one is no part of them.
+            const bool besideMissing = (k > 0 && c.text[k - 1] < 0) || (k + 1 < text.size() && c.text[k + 1] < 0);
             for (const auto& [found, truth] : {std::pair{s.startSec, said(c.text[k]).first}, {s.endSec, said(c.text[k]).second}}) {
                 EXPECT_LT(std::abs(found - truth), 0.5) << found << " s, truth " << truth << " s: no sentence takes in what the text lacks";
+                if (besideMissing) {
+                    EXPECT_LE(std::abs(found - truth), 0.15) << found << " s, truth " << truth << " s";
+                }
                 within += std::abs(found - truth) <= 0.15;
                 ++bounds;
             }
