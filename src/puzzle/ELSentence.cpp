@@ -3,6 +3,7 @@
 #include <wx/dc.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -196,6 +197,52 @@ void ELSentence::moveWord(int k, int dx, int dy, int h, int step) {
 void ELSentence::snapWord(int k, int h, int step) {
     if (k < 0 || k >= iWordsN) return;
     aWords[k].adjustVPosition(h, step, false);
+}
+
+std::optional<BoardSlot> ELSentence::endOfAnswerSlot(int k, int w, int h, int step) const {
+    if (k < 0 || k >= iWordsN || step <= 0) return std::nullopt;
+    const ELWord& tile = aWords[k];
+    auto covers = [&](int x, int y) {
+        for (int i = 0; i < iWordsN; ++i) {
+            const ELWord& t = aWords[i];
+            if (i != k && t.iX < x + tile.iW && x < t.iX + t.iW && t.iY < y + tile.iH && y < t.iY + t.iH) return i;
+        }
+        return -1;
+    };
+    // From x on the row at y, rightwards past every tile in the way, then at
+    // the start of each row below that still lies on the board.
+    auto firstFree = [&](int row, int y, int x) -> std::optional<BoardSlot> {
+        for (bool inUse = true;; inUse = false, ++row, y += step, x = 25) {
+            if (!inUse && y + tile.iH > h) return std::nullopt;
+            const int start = x;
+            int blocker;
+            while ((blocker = covers(x, y)) >= 0 && x + tile.iW < w - 29)
+                x = aWords[blocker].iX + aWords[blocker].iW + 15;
+            if (blocker >= 0) continue;
+            // A new row takes even a tile wider than the board.
+            if (x + tile.iW < w - 29 || (!inUse && x == start)) return BoardSlot{x, y, row};
+        }
+    };
+    // Only rows above this one count as in use (after a failed try below).
+    int above = INT_MAX;
+    for (;;) {
+        int lowY = 4, lowRow = 0;
+        for (int i = 0; i < iWordsN; ++i) {
+            const ELWord& t = aWords[i];
+            if (i != k && t.iRow != -1 && t.iRow < above && t.iY > lowY) {
+                lowY = t.iY;
+                lowRow = t.iRow;
+            }
+        }
+        int end = 10;
+        for (int i = 0; i < iWordsN; ++i) {
+            const ELWord& t = aWords[i];
+            if (i != k && t.iRow != -1 && t.iRow < above && t.iY == lowY) end = std::max(end, t.iX + t.iW);
+        }
+        if (const auto slot = firstFree(lowRow, lowY, end + 15)) return slot;
+        if (lowRow <= 0) return std::nullopt;
+        above = lowRow;
+    }
 }
 
 void ELSentence::parseTypingSigns(const char* text) {

@@ -2,6 +2,7 @@
 // The sentence on the puzzle board: up to 100 word tiles, the right answer,
 // the layouts, pushing a row apart, reading back and checking the answer.
 // Nothing here needs a window; measuring and drawing need a wxDC.
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ int boardRowStep(wxDC* dc);
 // The words of a sentence (UTF-8) in reading order, cut as its tiles are in
 // word mode (all of them, also past the 100 a sentence has tiles for).
 std::vector<std::string_view> cutSentenceWords(std::string_view text);
+
+// A place for a tile on the board: its top-left corner and its row.
+struct BoardSlot {
+    int x, y, row;
+};
 
 class ELSentence {
 public:
@@ -60,6 +66,14 @@ public:
     void moveWord(int k, int dx, int dy, int h, int step);
     // Snaps tile k onto the row it lies in.
     void snapWord(int k, int h, int step);
+    // Where tile k goes when it is sent to the end of the answer on a board
+    // of w x h with rows of height step: 15 px after the last tile of the
+    // lowest row in use, or, when the row is full, at x 25 on the rows below.
+    // Tiles in the way (the pool's, or any other) are passed, and a place
+    // must lie on the board; when nothing is free from the lowest row in use
+    // down, the rows in use above it are tried the same way. None: the board
+    // has no free place for the tile.
+    std::optional<BoardSlot> endOfAnswerSlot(int k, int w, int h, int step) const;
 
     // The typing record (items2.strind): "%i %i " (typing sign, typing count)
     // for every tile from index 0 up.

@@ -256,6 +256,9 @@ private:
     void onSpeechReport(const makemodule::SpeechReport& report);
     void drawSpeechComparison();                      // the words, the score and the pitch curves
     void dropTile(int act, int active, int boardW, int boardH);
+    // A tile let go before it really moved goes back where it was taken from
+    // (true); a real drag is a drop (false).
+    bool putBackClickedTile(int active);
     // The comments and pictures windows follow the sentence on the board
     // (null: no sentence).
     void showInSideWindows(const SentenceRow* row);
@@ -344,6 +347,12 @@ private:
     int iM_X = 0, iM_Y = 0;              // pointer position of the last mouse event handled
     bool bM_leftDown = false, bM_rightDown = false;  // button state of the last mouse event handled
     bool bKey_MOD_SHIFT = false;         // Shift is held: moving the mouse drags
+    // The tile in hand since the left button took it, and where it lay then:
+    // let go before it moved kClickSlop pixels, it goes back there untouched.
+    struct HeldTile {
+        int tile, x, y, row;
+    };
+    std::optional<HeldTile> m_held;
     // Where the tiles stood before the last left press that began a click, so
     // that a double-click (a look-up) can leave the board as it was.
     struct TilePlace {

@@ -18,6 +18,11 @@ namespace {
 
 bool validTile(const ELSentence& s, int k) { return k >= 0 && k < s.iWordsN; }
 
+// A tile let go before it has moved this far (in both directions) was
+// clicked, not dragged: a pool tile stays in the pool, a tile on a row where
+// it was.
+constexpr int kClickSlop = 4;
+
 // The pointer left tile k (or another tile became active): a tile in the pool
 // gets its pool colour back, a tile on a row is snapped onto it.
 void releaseTile(ELSentence& s, int k, int boardH, int step) {
@@ -125,6 +130,10 @@ void MainDialog::TreatMouseEvents(int x, int y, bool leftDown, bool rightDown) {
 
     // 4. Drag: the tile follows the pointer, its row without snapping.
     if (active != -1 && leftDown) {
+        if (!wasLeft || act < 0) {
+            const ELWord& t = sentence.aWords[active];
+            m_held = HeldTile{active, t.iX, t.iY, t.iRow};
+        }
         sentence.moveWord(active, x - iM_X, y - iM_Y, board.y, iVStep);
         bM_leftDown = true;
         iM_X = x;
@@ -148,8 +157,9 @@ void MainDialog::TreatMouseEvents(int x, int y, bool leftDown, bool rightDown) {
         return;
     }
 
-    // 6. Drop.
-    dropTile(act, active, board.x, board.y);
+    // 6. Drop; a click puts the tile back where it was taken from.
+    if (!putBackClickedTile(active)) dropTile(act, active, board.x, board.y);
+    m_held.reset();
     iM_X = x;
     iM_Y = y;
     bM_leftDown = false;
@@ -157,6 +167,18 @@ void MainDialog::TreatMouseEvents(int x, int y, bool leftDown, bool rightDown) {
     iGlbActWord = active;
     ShowSentence();
     DoCheckSentence();
+}
+
+bool MainDialog::putBackClickedTile(int active) {
+    if (!m_held || !validTile(sentence, m_held->tile)) return false;
+    ELWord& t = sentence.aWords[m_held->tile];
+    if (std::abs(t.iX - m_held->x) >= kClickSlop || std::abs(t.iY - m_held->y) >= kClickSlop) return false;
+    t.iX = m_held->x;
+    t.iY = m_held->y;
+    t.iRow = m_held->row;
+    // Let go off the tile, it was released as the pointer left it.
+    if (m_held->tile != active) t.lColour = t.iRow < 0 ? DarkClw : DarkCla;
+    return true;
 }
 
 // The dropped tile lands on its row, its neighbours move aside, and rows that
@@ -198,34 +220,17 @@ void MainDialog::dropTile(int act, int active, int boardW, int boardH) {
 void MainDialog::RightButtonPress(bool showAndCheck) {
     if (!validTile(sentence, iGlbActWord) || session.bRecording) return;
     const int a = iGlbActWord;
-    ELWord& tile = sentence.aWords[a];
-    const int boardW = pnlWords->GetClientSize().x;
-
-    // The lowest row in use, other than by the tile itself.
-    int lowY = 4, lowRow = 0;
-    for (int i = 0; i < sentence.iWordsN; ++i) {
-        const ELWord& t = sentence.aWords[i];
-        if (i != a && t.iRow != -1 && t.iY > lowY) {
-            lowY = t.iY;
-            lowRow = t.iRow;
-        }
+    const wxSize board = pnlWords->GetClientSize();
+    // Never over another tile: on a board with no free place it stays.
+    if (const auto slot = sentence.endOfAnswerSlot(a, board.x, board.y, iVStep)) {
+        ELWord& tile = sentence.aWords[a];
+        tile.iX = slot->x;
+        tile.iY = slot->y;
+        tile.iRow = slot->row;
+        tile.lColour = DarkCla;
+        // Sent away while in hand: letting go later is a drop from here.
+        if (m_held && m_held->tile == a) m_held.reset();
     }
-    // Where that row ends.
-    int end = 10;
-    for (int i = 0; i < sentence.iWordsN; ++i) {
-        const ELWord& t = sentence.aWords[i];
-        if (i != a && t.iRow != -1 && t.iY == lowY) end = std::max(end, t.iX + t.iW);
-    }
-    if (end + tile.iW < boardW - 44) {
-        tile.iX = end + 15;
-        tile.iY = lowY;
-        tile.iRow = lowRow;
-    } else {
-        tile.iX = 25;
-        tile.iY = lowY + iVStep;
-        tile.iRow = lowRow + 1;
-    }
-    tile.lColour = DarkCla;
     if (showAndCheck) {
         ShowSentence();
         DoCheckSentence();
@@ -262,6 +267,7 @@ void MainDialog::pnlOnMouseDClick(wxMouseEvent& event) {
         }
         // The second press, where it came, no longer holds a tile.
         bM_leftDown = false;
+        m_held.reset();
         ShowSentence();
         DoCheckSentence();
     }

@@ -62,6 +62,7 @@ void MainDialog::ShowTopItem() {
     for (int& tile : ActInpWds) tile = -1;
     iActInpWN = 0;
     iGlbActWord = -1;
+    m_held.reset();
     m_recordingView = false;
     m_tilesHeight = 0;
     // The board is laid out afresh: nothing on it is answered yet.

@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -439,6 +440,52 @@ TEST(PushApart, Cases) {
     ELSentence empty;
     empty.doCheckWordsOverlap(0, 800, 400);
     EXPECT_EQ(empty.iWordsN, 0);
+}
+
+// Sending tile 0 to the end of the answer on a board of 400 x 170 (or
+// smaller), rows 40 high, tiles 30 high: it never lands on another tile.
+TEST(EndOfAnswer, TakesTheFirstFreePlaceAfterTheLastRow) {
+    struct Tile {
+        int x, y, w, row;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Tile> tiles;  // tile 0 is sent
+        std::optional<BoardSlot> want;
+        int h = 170;
+    } cases[] = {
+        {"empty answer area", {{300, 130, 50, -1}, {200, 130, 50, -1}}, BoardSlot{25, 4, 0}},
+        {"15 px after the row's end, the tile itself not counted",
+         {{200, 4, 50, 0}, {25, 4, 60, 0}}, BoardSlot{100, 4, 0}},
+        {"a full row: x 25 on the next", {{300, 130, 50, -1}, {25, 4, 300, 0}}, BoardSlot{25, 44, 1}},
+        {"a pool tile at the row's end is passed",
+         {{300, 130, 50, -1}, {25, 4, 60, 0}, {110, 10, 80, -1}}, BoardSlot{205, 4, 0}},
+        {"the next row's start is taken: after what is there",
+         {{300, 130, 50, -1}, {25, 4, 300, 0}, {20, 50, 100, -1}}, BoardSlot{135, 44, 1}},
+        {"nothing free down to the board's bottom: after the rows above",
+         {{300, 4, 50, -1}, {25, 124, 60, 3}, {100, 120, 290, -1}, {25, 4, 60, 0}}, BoardSlot{100, 4, 0}},
+        {"a tile wider than the board starts a new row", {{0, 130, 420, -1}, {25, 4, 60, 0}}, BoardSlot{25, 44, 1}},
+        {"no free place: it stays", {{10, 4, 50, -1}, {0, 4, 390, 0}}, std::nullopt, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ELSentence s;
+        s.iWordsN = static_cast<int>(c.tiles.size());
+        for (size_t i = 0; i < c.tiles.size(); ++i) {
+            ELWord& t = s.aWords[i];
+            t.iX = c.tiles[i].x;
+            t.iY = c.tiles[i].y;
+            t.iW = c.tiles[i].w;
+            t.iH = 30;
+            t.iRow = c.tiles[i].row;
+        }
+        const auto got = s.endOfAnswerSlot(0, 400, c.h, 40);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->x, c.want->x);
+        EXPECT_EQ(got->y, c.want->y);
+        EXPECT_EQ(got->row, c.want->row);
+    }
 }
 
 TEST(PuzzleLine, ReadsRowsZeroToSixLeftToRight) {

@@ -4,6 +4,9 @@
 // right button, the double-click, and the states in which the board ignores
 // the mouse.
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <iterator>
 
 #include "learning_support.h"
 
@@ -329,4 +332,153 @@ TEST_F(BoardTest, TypingBoxesStandOnTheirTiles) {
     win->ActInpWds[0] = -1;
     win->ShowSentence();
     EXPECT_FALSE(win->typingBox(0)->IsShown());
+}
+
+namespace {
+// A gesture of the learner's on the tile showing `word`.
+struct Gesture {
+    enum Kind {
+        Click,       // press and release without moving
+        Nudge,       // press, move the pointer by (a, b) pixels, release
+        RightClick,  // the right button
+        Ctrl,        // Ctrl with the pointer over the tile
+        Drag,        // a real drag: the tile's top left to (a, row b's top + 9)
+        DragLow,     // a real drag to x 20 at the height of the pool's top line
+    } kind;
+    const char* word;
+    int a = 0, b = 0;
+};
+
+struct Place {
+    const char* word;
+    int x, row;
+};
+
+bool overlap(const ELWord& p, const ELWord& q) {
+    return p.iX < q.iX + q.iW && q.iX < p.iX + p.iW && p.iY < q.iY + q.iH && q.iY < p.iY + p.iH;
+}
+}  // namespace
+
+// What a learner who only clicks does to the board: a click is no drag, and a
+// tile sent to the end of the answer never lands on another tile, whatever
+// lies where the answer ends.
+TEST_F(BoardTest, ClicksLeaveTilesAloneAndTilesSentToTheEndCoverNoTile) {
+    using G = Gesture;
+    struct Case {
+        const char* name;
+        std::vector<Gesture> gestures;
+        const char* answer;          // the line the board reads afterwards; null: not checked
+        std::vector<Place> places;   // where these tiles lie afterwards
+    } cases[] = {
+        {"a click on a pool tile", {{G::Click, "kitten"}}, "", {}},
+        {"a press that moves 3 px", {{G::Nudge, "garden", 3, -3}, {G::Nudge, "small", -2, 3}}, "", {}},
+        {"a click on an answer tile", {{G::Drag, "found", 120, 1}, {G::Click, "found"}}, "found ", {{"found", 120, 1}}},
+        {"clicks, then right-clicks",
+         {{G::Click, "kitten"}, {G::Click, "bench"}, {G::RightClick, "one"}, {G::RightClick, "morning"},
+          {G::RightClick, "my"}},
+         "one morning my ",
+         {{"one", 25, 0}}},
+        {"right-clicks after a tile was dragged down among the pool",
+         {{G::DragLow, "kitten"}, {G::RightClick, "one"}, {G::RightClick, "morning"}, {G::RightClick, "my"},
+          {G::RightClick, "brother"}, {G::RightClick, "found"}},
+         nullptr,
+         {}},
+        {"a real drag moves and snaps", {{G::Drag, "grey", 150, 2}}, "grey ", {{"grey", 150, 2}}},
+        {"Ctrl sends to the end", {{G::Ctrl, "under"}, {G::Ctrl, "our"}}, "under our ", {{"under", 25, 0}}},
+    };
+    const std::string text = "one morning my brother found a small grey kitten under our garden bench";
+    const int m = db->addModule("Lesson.mp3");
+    for (size_t i = 0; i < std::size(cases); ++i) db->addSentence(m, "", text, "");
+    openLearn();
+    ELSentence& s = win->sentence;
+    auto tileOf = [&](const char* word) {
+        for (int i = 0; i < s.iWordsN; ++i)
+            if (s.aWords[i].cWord == word) return i;
+        return -1;
+    };
+    auto board = [&] {
+        std::vector<std::array<int, 3>> v;
+        for (int i = 0; i < s.iWordsN; ++i) v.push_back({s.aWords[i].iX, s.aWords[i].iY, s.aWords[i].iRow});
+        return v;
+    };
+    auto dump = [&] {
+        std::string d;
+        for (int i = 0; i < s.iWordsN; ++i) {
+            const ELWord& t = s.aWords[i];
+            d += wxString::Format("\n  %s at (%d, %d) %dx%d, row %d", t.cWord, t.iX, t.iY, t.iW, t.iH, t.iRow).utf8_string();
+        }
+        return d;
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        win->ShowTopItem();  // the same sentence, shuffled afresh
+        pump(30);
+        pump(600);  // no press of this case is the second of a double-click
+        SCOPED_TRACE("board before: " + dump());
+        const int step = win->iVStep;
+        std::vector<int> sent;
+        for (const Gesture& g : c.gestures) {
+            const int k = tileOf(g.word);
+            ASSERT_GE(k, 0) << g.word;
+            const auto before = board();
+            const wxPoint p = centre(k);
+            switch (g.kind) {
+                case G::Click:
+                case G::Nudge:
+                    moveTo(p.x, p.y);
+                    sim.MouseDown();
+                    ASSERT_TRUE(waitFor([&] { return win->bM_leftDown; }, 5000));
+                    if (g.kind == G::Nudge) moveTo(p.x + g.a, p.y + g.b);
+                    sim.MouseUp();
+                    ASSERT_TRUE(waitFor([&] { return !win->bM_leftDown; }, 5000));
+                    EXPECT_EQ(board(), before) << g.word << " moved:" << dump();
+                    break;
+                case G::RightClick:
+                    rightClickTile(k);
+                    sent.push_back(k);
+                    break;
+                case G::Ctrl:
+                    moveTo(p.x, p.y);
+                    ASSERT_EQ(win->iGlbActWord, k);
+                    win->ctrlGesture();
+                    sent.push_back(k);
+                    break;
+                case G::Drag:
+                    dragTile(k, g.a, g.b * step + 4 + 9);
+                    break;
+                case G::DragLow: {
+                    int top = INT_MAX;
+                    for (int i = 0; i < s.iWordsN; ++i)
+                        if (s.aWords[i].iRow < 0) top = std::min(top, s.aWords[i].iY);
+                    dragTile(k, 20, top);
+                    ASSERT_GE(s.aWords[k].iRow, 0);
+                    break;
+                }
+            }
+        }
+        pump(30);
+        for (int i = 0; i < s.iWordsN; ++i)
+            for (int j = i + 1; j < s.iWordsN; ++j)
+                EXPECT_FALSE(overlap(s.aWords[i], s.aWords[j]))
+                    << s.aWords[i].cWord << " and " << s.aWords[j].cWord << " overlap:" << dump();
+        // A tile sent to the end is on a row, on the board, and read in the answer.
+        for (int k : sent) {
+            const ELWord& t = s.aWords[k];
+            EXPECT_GE(t.iRow, 0) << t.cWord;
+            EXPECT_TRUE(wxRect(wxPoint(0, 0), BoardTest::board()).Contains(wxRect(t.iX, t.iY, t.iW, t.iH))) << t.cWord;
+            EXPECT_EQ(t.lColour, DarkCla) << t.cWord;
+            EXPECT_NE(s.getPuzzleLine().Find(wxString::FromUTF8(t.cWord) + " "), wxNOT_FOUND) << t.cWord;
+        }
+        if (c.answer) {
+            EXPECT_EQ(s.getPuzzleLine().utf8_string(), c.answer) << dump();
+        }
+        for (const Place& p : c.places) {
+            const ELWord& t = s.aWords[tileOf(p.word)];
+            EXPECT_EQ(t.iX, p.x) << p.word;
+            EXPECT_EQ(t.iRow, p.row) << p.word;
+            EXPECT_EQ(t.iY, p.row * step + 4) << p.word;
+        }
+        moveTo(BoardTest::board().x - 3, 3);  // off the tiles
+    }
 }
