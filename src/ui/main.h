@@ -348,7 +348,7 @@ private:
     bool bM_leftDown = false, bM_rightDown = false;  // button state of the last mouse event handled
     bool bKey_MOD_SHIFT = false;         // Shift is held: moving the mouse drags
     // The tile in hand since the left button took it, and where it lay then:
-    // let go before it moved kClickSlop pixels, it goes back there untouched.
+    // let go before it moved a few pixels (a click), it goes back there.
     struct HeldTile {
         int tile, x, y, row;
     };

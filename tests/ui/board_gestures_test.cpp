@@ -396,7 +396,7 @@ TEST_F(BoardTest, ClicksLeaveTilesAloneAndTilesSentToTheEndCoverNoTile) {
             if (s.aWords[i].cWord == word) return i;
         return -1;
     };
-    auto board = [&] {
+    auto places = [&] {
         std::vector<std::array<int, 3>> v;
         for (int i = 0; i < s.iWordsN; ++i) v.push_back({s.aWords[i].iX, s.aWords[i].iY, s.aWords[i].iRow});
         return v;
@@ -421,7 +421,7 @@ TEST_F(BoardTest, ClicksLeaveTilesAloneAndTilesSentToTheEndCoverNoTile) {
         for (const Gesture& g : c.gestures) {
             const int k = tileOf(g.word);
             ASSERT_GE(k, 0) << g.word;
-            const auto before = board();
+            const auto before = places();
             const wxPoint p = centre(k);
             switch (g.kind) {
                 case G::Click:
@@ -432,7 +432,7 @@ TEST_F(BoardTest, ClicksLeaveTilesAloneAndTilesSentToTheEndCoverNoTile) {
                     if (g.kind == G::Nudge) moveTo(p.x + g.a, p.y + g.b);
                     sim.MouseUp();
                     ASSERT_TRUE(waitFor([&] { return !win->bM_leftDown; }, 5000));
-                    EXPECT_EQ(board(), before) << g.word << " moved:" << dump();
+                    EXPECT_EQ(places(), before) << g.word << " moved:" << dump();
                     break;
                 case G::RightClick:
                     rightClickTile(k);
@@ -466,7 +466,7 @@ TEST_F(BoardTest, ClicksLeaveTilesAloneAndTilesSentToTheEndCoverNoTile) {
         for (int k : sent) {
             const ELWord& t = s.aWords[k];
             EXPECT_GE(t.iRow, 0) << t.cWord;
-            EXPECT_TRUE(wxRect(wxPoint(0, 0), BoardTest::board()).Contains(wxRect(t.iX, t.iY, t.iW, t.iH))) << t.cWord;
+            EXPECT_TRUE(wxRect(wxPoint(0, 0), board()).Contains(wxRect(t.iX, t.iY, t.iW, t.iH))) << t.cWord;
             EXPECT_EQ(t.lColour, DarkCla) << t.cWord;
             EXPECT_NE(s.getPuzzleLine().Find(wxString::FromUTF8(t.cWord) + " "), wxNOT_FOUND) << t.cWord;
         }
@@ -479,6 +479,6 @@ TEST_F(BoardTest, ClicksLeaveTilesAloneAndTilesSentToTheEndCoverNoTile) {
             EXPECT_EQ(t.iRow, p.row) << p.word;
             EXPECT_EQ(t.iY, p.row * step + 4) << p.word;
         }
-        moveTo(BoardTest::board().x - 3, 3);  // off the tiles
+        moveTo(board().x - 3, 3);  // off the tiles
     }
 }
