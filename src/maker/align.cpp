@@ -298,14 +298,19 @@ double refineBound(const std::vector<float>& level, double jd, bool isStart, int
     // In a pause: the sentence begins where it ends (or ends where it began),
     // however far that is. The path puts a long pause's frames on whichever
     // row costs least, often the sentence's first or last sound.
+    // Walking out of the pause, a sound counts from a lower level than the
+    // pause above: a sentence's soft first or last sound (the "s" of "works",
+    // an "h") lies well under its vowels and was cut off by up to 0.3 s.
     constexpr int kGuard = 2;  // 20 ms, so no sound of the word is cut off
+    constexpr float kSoftSound = 0.15f;
+    const float soft = floor + std::max(6.0f, kSoftSound * (loud - floor));
     if (isStart) {
         int64_t k = q;
-        while (k < b - 1 && level[static_cast<size_t>(k)] <= pause) ++k;
+        while (k < b - 1 && level[static_cast<size_t>(k)] <= soft) ++k;
         return static_cast<double>(std::max<int64_t>(q, k - kGuard));
     }
     int64_t k = q;
-    while (k > a && level[static_cast<size_t>(k)] <= pause) --k;
+    while (k > a && level[static_cast<size_t>(k)] <= soft) --k;
     return static_cast<double>(std::min<int64_t>(q, k + kGuard));
 }
 

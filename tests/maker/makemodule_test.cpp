@@ -362,6 +362,37 @@ TEST_F(MakeModule, SpeechOutsideTheTextIsLeftOutOfEverySentence) {
     EXPECT_GE(static_cast<double>(within) / static_cast<double>(bounds), 0.95) << within << " of " << bounds;
 }
 
+// A sentence's soft last sound (the "s" of "works") lies well under its
+// vowels and is no pause: the end keeps it (it was cut off by up to 0.3 s).
+TEST_F(MakeModule, SoftFirstAndLastSoundsStayInTheSentence) {
+    const std::vector<std::string> text = {
+        "The license is a free license for software and other kinds of works.",
+        "Therefore, we have designed this version to prohibit the practice for those products.",
+        "Finally, any free program is threatened constantly by software patents.",
+        "Whether that is true depends on what the program does.",
+        "To protect your rights, we need to ask you to surrender the rights.",
+        "He sells fresh bread and small cakes to his neighbours.",
+    };
+    fx::SpeechOptions o;
+    o.voice = "slt";
+    o.tempo = 0.95;
+    o.pitchCents = 150;
+    o.noise = 0.01;
+    o.seed = 3;
+    std::string error;
+    const auto sp = fx::speakSentences(text, o, &error);
+    ASSERT_TRUE(sp) << error;
+    ASSERT_TRUE(fx::writeWav(src.file("soft.wav"), sp->pcm));
+    const mm::Result r = align(src.file("soft.wav"), text, "soft");
+    ASSERT_EQ(r.status, mm::Result::Status::Done) << r.error;
+    ASSERT_EQ(r.sentences.size(), text.size());
+    for (size_t k = 0; k < text.size(); ++k) {
+        SCOPED_TRACE(text[k]);
+        EXPECT_NEAR(r.sentences[k].startSec, sp->truth[k].first, 0.1);
+        EXPECT_NEAR(r.sentences[k].endSec, sp->truth[k].second, 0.1);
+    }
+}
+
 // A text far longer than the recording (an audiobook given for one chapter's
 // recording) is refused before the recording is even read, whatever the
 // recording's format tells of its length; nothing is written.
