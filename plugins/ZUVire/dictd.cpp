@@ -420,6 +420,8 @@ std::vector<std::string> lookUpKeys(std::string_view word) {
         } else if (word.substr(i, 3) == "\xE2\x80\x99") {  // a typographic apostrophe
             w += '\'';
             i += 2;
+        } else if (c == '*') {  // the program hands a word's apostrophes over as '*'
+            w += '\'';
         } else {
             w += c;
         }

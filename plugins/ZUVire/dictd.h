@@ -83,7 +83,8 @@ public:
 };
 
 // The words to try for a word the learner picked, in order: the word
-// lower-cased, then without simple English endings ('s, -ing, -ed, -ies,
+// lower-cased, its apostrophes (typographic ones, and the '*' the program
+// hands them over as) made plain, then without simple English endings ('s, -ing, -ed, -ies,
 // -es, -s), with the usual spelling undone (making -> make, stopped -> stop,
 // studied -> study).
 std::vector<std::string> lookUpKeys(std::string_view word);

@@ -137,6 +137,9 @@ TEST(DictdReader, RemovesSimpleEndings) {
         {"hoping", "hope"},   {"hopping", "hop"},     {"singing", "sing"},  {"news", "news"},
         {"us", "us"},         {"ss", ""},             {"s", ""},            {"'s", ""},
         {"xyzzies", ""},      {"", ""},
+        // Apostrophes as the program hands them over ('*'), typographic, plain.
+        {"I*m", "i'm"},       {"Don*t", "don't"},     {"don’t", "don't"},   {"I'm", "i'm"},
+        {"*", ""},
     };
     for (const auto& [word, expected] : cases) {
         SCOPED_TRACE(word);
@@ -341,6 +344,8 @@ TEST(DictdReader, ReadsTheInstalledDictionariesAsGzipDoes) {
         const auto found = dict->lookUp("apples");
         ASSERT_FALSE(found.empty());
         EXPECT_NE(found[0].text.find("яблоко"), std::string::npos);
+        // A double-click on "I'm" hands the word over as "I*m".
+        if (std::string(name) == "mueller7") EXPECT_FALSE(dict->lookUp("I*m").empty());
     }
     if (!checked) GTEST_SKIP() << "neither mueller7-dict nor dict-freedict-eng-rus is installed";
 }
