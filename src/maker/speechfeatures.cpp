@@ -19,6 +19,21 @@ SpeechSound analyseSpeech(const float* x, size_t n, int rate, bool withPitch) {
         r.push(x, n, at16k);
         r.finish(at16k);
     }
+    // Digital silence (a pause made of zeros, as edited or synthesized sound
+    // has) gives features far below any real sound, which pull the whole
+    // sentence's normalised features apart: such a pause is heard as a faint
+    // hiss instead, far under any recording's own noise (about -80 dB). Only
+    // recordings get it (the sentence's sound and the attempt, the sounds
+    // analysed with their pitch); the synthesizer's rendering, which the
+    // sentence's sound is aligned with, keeps its own silence.
+    if (withPitch) {
+        constexpr float kHiss = 1e-4f;
+        uint32_t seed = 12345;
+        for (float& v : at16k) {
+            seed = seed * 1664525u + 1013904223u;
+            v += kHiss * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+    }
     FeatureExtractor f(kSpeechTopHz);
     f.push(at16k.data(), at16k.size());
     f.finish();

@@ -146,6 +146,42 @@ TEST(WordTimes, FindsTheWordsOfASentenceInItsOwnSound) {
     }
 }
 
+// Edited or synthesized sound often holds pauses of digital silence (zeros):
+// a second of it between two halves of the sentence must not pull the words
+// out of place (they were put up to 1.8 s off, and an attempt scored 0). A
+// bound that faces digital silence may still take in some of it (up to about
+// 0.3 s, not heard), as at the sentence's ends.
+TEST(WordTimes, APauseOfDigitalSilenceInsideTheSentenceLeavesTheWordsInPlace) {
+    fx::SpeechOptions o = sentenceVoice();
+    o.noise = 0;
+    const fx::SpokenWords& first = spoken("Good morning!", o);
+    const fx::SpokenWords& second = spoken("How are you?", o);
+    ASSERT_EQ(first.pcm.rate, second.pcm.rate);
+    fx::Pcm joined = first.pcm;
+    joined.samples.resize(joined.samples.size() + static_cast<size_t>(joined.rate), 0);
+    const double offset = joined.seconds();
+    joined.samples.insert(joined.samples.end(), second.pcm.samples.begin(), second.pcm.samples.end());
+    std::vector<std::pair<double, double>> truth = first.truth;
+    for (const auto& [a, b] : second.truth) truth.emplace_back(a + offset, b + offset);
+
+    const std::string sentence = "Good morning! How are you?";
+    const std::vector<float> x = floats(joined);
+    const mm::Reference r = mm::prepareReference(x.data(), x.size(), joined.rate, sentence);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.words.times.size(), truth.size());
+    for (size_t k = 0; k < truth.size(); ++k) {
+        SCOPED_TRACE(r.words.words[k].text);
+        EXPECT_NEAR(r.words.times[k].first, truth[k].first, 0.35);
+        EXPECT_NEAR(r.words.times[k].second, truth[k].second, 0.35);
+    }
+    // The sentence said by a learner, with a pause of its own length.
+    const fx::SpokenWords& said = spoken(sentence, learnerVoice("rms", 1.0, 0));
+    const std::vector<float> y = floats(said.pcm);
+    const mm::Comparison c = mm::compareSpeech(r, y.data(), y.size(), said.pcm.rate);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_GT(c.score, 20);
+}
+
 TEST(SpeechComparison, TellsTheSameSentenceFromAChangedOrAnotherOne) {
     struct Case {
         std::string sentence, other, leftOut, replaced;
